@@ -1,0 +1,19 @@
+// Kelvaro's entry: the application and its one window.
+#include <cstdio>
+#include <exception>
+
+#include "sail.h"
+
+int main() {
+    using namespace sail;
+    try {
+        Application.Initialize();
+        Application.Title = ApplicationTitle;
+        Application.CreateForm(Form1);
+        Application.Run();
+    } catch (const TPlatformError& e) {
+        std::fprintf(stderr, "kelvaro: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

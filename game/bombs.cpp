@@ -1,0 +1,77 @@
+// Bombs: the bomb mover's passes and the bomb step.
+#include "sail.h"
+
+namespace sail {
+
+Bomberthread* BombMover = nullptr;
+
+namespace {
+
+constexpr int BottomSink = 365;  // a bomb that has sunk further is retired
+
+// Puts the score back to 20 if it is out of range. A compare-and-swap, so
+// that a drop or a hit at the same moment is not lost.
+template <class Test>
+void ResetScoreWhen(Test outOfRange) {
+    int s = Score;
+    while (outOfRange(s) && !Score.compare_exchange_weak(s, 20)) {
+    }
+}
+
+// One pass: retire, step every live bomb, keep the score in range.
+// Returns whether a step was handed to the window.
+bool BombPass() {
+    if (RetirePending == 1) {
+        int r = RetireSlot;
+        BombSink[r] = 0;
+        BombLive[r] = 0;
+        BombCount -= 1;
+        RetirePending = 0;  // its last picture stays in the sea
+    }
+    RetirePending = 0;
+    bool handed = false;
+    for (CurBomb = 1; CurBomb < Slots; ++CurBomb) {  // slot 10 is never taken
+        if (BombLive[CurBomb] != 1) continue;
+        Form1->Timer1.SetEnabled(true);
+        Form1->Timer1.WaitUntilDisabled();
+        handed = true;
+        if (BombSink[CurBomb] > BottomSink) {
+            RetirePending = 1;
+            RetireSlot = CurBomb.load();
+        }
+    }
+    ResetScoreWhen([](int s) { return s > 250; });
+    ResetScoreWhen([](int s) { return s < 0; });  // the label keeps the old value
+    return handed;
+}
+
+}  // namespace
+
+void Bomberthread::Execute() {
+    do {
+        int seen = StateChanges.Value();
+        // With no bomb in the water, sleep until a drop or a hit changes something.
+        if (!BombPass() && StopFlag != 1) StateChanges.WaitForChangeFrom(seen);
+    } while (StopFlag != 1);
+}
+
+void TForm1::Timer1Timer() {
+    int b = CurBomb;
+    // A bomb that an explosion took out of play while this step waited is gone.
+    if (BombLive[b] == 1) {
+        Canvas.Brush.Color = clAqua;
+        Canvas.Brush.Style = bsSolid;
+        Canvas.Pen.Color = clAqua;
+        TRect old = BombBox(b);
+        Canvas.Ellipse(old.Left, old.Top, old.Right, old.Bottom);
+        BombSink[b] += 2;
+        Canvas.Brush.Style = bsSolid;
+        Canvas.Brush.Color = clBlack;
+        TRect now = BombBox(b);
+        Canvas.Ellipse(now.Left, now.Top, now.Right, now.Bottom);
+        StateChanges.Bump();
+    }
+    Timer1.SetEnabled(false);  // last: releases the bomb mover
+}
+
+}  // namespace sail

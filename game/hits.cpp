@@ -1,0 +1,76 @@
+// Hits: the watcher tests every submarine against every bomb in the water
+// and has the window blow up the ones a bomb touches.
+#include "sail.h"
+
+namespace sail {
+
+Bulletwatch* HitWatcher = nullptr;
+
+namespace {
+
+constexpr int BlastRepeats = 5000;  // the blast is painted this many times over
+
+// The bomb's box lies within the submarine's box widened by a few pixels
+// (3 left, 6 right, 5 above, 4 below); all four tests are strict.
+bool Touches(int j, int i) {
+    return BombX[j] + 60 > SubX[i] - 3 && BombX[j] + 70 < SubX[i] + 56 &&
+           BombY[j] + 30 + BombSink[j] > SubY[i] - 5 && BombY[j] + 40 + BombSink[j] < SubY[i] + 14;
+}
+
+}  // namespace
+
+void Bulletwatch::Execute() {
+    do {
+        int seen = StateChanges.Value();
+        for (int i = 1; i <= Slots; ++i) {
+            for (int j = 1; j <= Slots; ++j) {
+                if (BombLive[j] != 1) continue;
+                if (SubLive[i] != 1) continue;  // a free slot, left or blown up, cannot be hit
+                if (!Touches(j, i)) continue;
+                HitSub = i;
+                HitBomb = j;
+                Synchronize([this] { Explode(); });
+            }
+        }
+        // Test again as soon as anything has moved.
+        if (StopFlag != 1) StateChanges.WaitForChangeFrom(seen);
+    } while (StopFlag != 1);
+}
+
+void Bulletwatch::Explode() {
+    int i = HitSub, j = HitBomb;
+    if (SubLive[i] != 1) return;  // it left the sea while the explosion waited
+    TCanvas& canvas = Form1->Canvas;
+    int x = SubX[i], y = SubY[i];
+    for (int k = 0; k < BlastRepeats; ++k) {
+        canvas.Brush.Color = clRed;
+        canvas.Pen.Color = clRed;
+        canvas.Brush.Style = bsSolid;
+        canvas.Ellipse(x - 20, y - 20, x + 40, y + 40);
+        canvas.Brush.Color = clYellow;
+        canvas.Pen.Color = clRed;
+        canvas.Brush.Style = bsSolid;
+        canvas.Ellipse(x - 18, y - 18, x + 38, y + 38);
+    }
+    // Paint out the blast, the rest of the submarine and the bomb that hit it.
+    canvas.Brush.Color = clAqua;
+    canvas.Pen.Color = clAqua;
+    canvas.Ellipse(x - 20, y - 20, x + 40, y + 40);
+    canvas.Rectangle(x, y, x + 50, y + 10);
+    if (BombLive[j] == 1) {
+        TRect bomb = BombBox(j);
+        canvas.Ellipse(bomb.Left, bomb.Top, bomb.Right, bomb.Bottom);
+        // The bomb is spent: out of play, and its place in the count given back.
+        BombSink[j] = 0;
+        BombLive[j] = 0;
+        BombCount -= 1;
+    }
+    SubLive[i] = 0;
+    SubX[i] = 0;
+    SubY[i] = 0;
+    Score += 10;
+    ShowScore();
+    StateChanges.Bump();
+}
+
+}  // namespace sail

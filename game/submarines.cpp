@@ -1,0 +1,82 @@
+// Submarines: the spawner brings one in every 6 seconds at a depth that
+// follows a random walk; the animator moves them 6 pixels left a step.
+#include "sail.h"
+
+namespace sail {
+
+Submarinebrain* Spawner = nullptr;
+Subanim* Animator = nullptr;
+
+namespace {
+
+constexpr int SpawnX = 1075;   // just right of the sea's right end
+constexpr int LeftEdge = -50;  // a submarine further left has left the sea
+
+void PaintSubmarine(TCanvas& canvas, int x, int y) {
+    canvas.Ellipse(x, y, x + 10, y + 10);       // rounded left end
+    canvas.Rectangle(x + 5, y, x + 45, y + 10);  // body
+    canvas.Ellipse(x + 40, y, x + 50, y + 10);  // rounded right end
+}
+
+}  // namespace
+
+void Submarinebrain::Execute() {
+    StartWorker(Animator);
+    do {
+        Form1->Timer2.SetEnabled(true);
+        Form1->Timer2.WaitUntilDisabled();
+    } while (StopFlag != 1);
+}
+
+void Subanim::Execute() {
+    do {
+        int seen = StateChanges.Value();
+        bool handed = false;
+        for (CurSub = 1; CurSub <= Slots; ++CurSub) {
+            if (SubLive[CurSub] != 1) continue;
+            Form1->Timer3.SetEnabled(true);
+            Form1->Timer3.WaitUntilDisabled();
+            handed = true;
+        }
+        // With no submarine in the sea, sleep until one is spawned.
+        if (!handed && StopFlag != 1) StateChanges.WaitForChangeFrom(seen);
+    } while (StopFlag != 1);
+}
+
+void TForm1::Timer2Timer() {
+    HideTitle();
+    for (int s = 1; s < Slots; ++s) {  // slot 10 is never used
+        if (SubLive[s] != 0) continue;
+        SubY[s] = SpawnDepth + 380;
+        SubX[s] = SpawnX;
+        SubLive[s] = 1;  // last: the slot is now whole for the workers
+        SpawnDepth += 30 + Random(50);
+        if (SpawnDepth > 300) SpawnDepth = 1;
+        break;
+    }
+    StateChanges.Bump();
+    Timer2.SetEnabled(false);  // last: releases the spawner
+}
+
+void TForm1::Timer3Timer() {
+    int s = CurSub;
+    // An explosion may have freed the slot while this step waited: then
+    // there is nothing left to move.
+    if (SubLive[s] == 1) {
+        Canvas.Brush.Color = clAqua;
+        Canvas.Pen.Color = clAqua;
+        Canvas.Brush.Style = bsSolid;
+        // The old picture and a margin of 10 above it and to its left.
+        Canvas.Rectangle(SubX[s] - 10, SubY[s] - 10, SubX[s] + 50, SubY[s] + 10);
+        SubX[s] -= 6;
+        Canvas.Brush.Color = clSilver;
+        Canvas.Pen.Color = clBlack;
+        Canvas.Brush.Style = bsSolid;
+        PaintSubmarine(Canvas, SubX[s], SubY[s]);
+        if (SubX[s] < LeftEdge) SubLive[s] = 0;  // it has left; its picture lies off the window
+        StateChanges.Bump();
+    }
+    Timer3.SetEnabled(false);  // last: releases the animator
+}
+
+}  // namespace sail

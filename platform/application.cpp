@@ -1,0 +1,203 @@
+#include "application.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+
+#include "headless.h"
+#include "random.h"
+#include "text.h"
+
+TApplication Application;
+
+namespace {
+constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
+}
+
+void ShowMessage(const std::string& text) { Application.MessageBox(text); }
+
+void TApplication::Reset() {
+    Shutdown();
+    terminated_ = false;
+    openBoxes_ = 0;
+    limit_ = kNever;
+    lastPresent_ = 0;
+    RandSeed = 0;  // a new run draws the same numbers
+}
+
+void TApplication::Initialize() {
+    Reset();
+    backend_ = MakeDesktopBackend();
+    scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
+    SetScheduler(scheduler_.get());
+    scheduler_->SetWaker([backend = backend_.get()] { backend->Wake(); });
+}
+
+THeadlessBackend& TApplication::InitializeHeadless() {
+    Reset();
+    auto headless = std::make_unique<THeadlessBackend>();
+    THeadlessBackend& out = *headless;
+    backend_ = std::move(headless);
+    scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
+    SetScheduler(scheduler_.get());
+    return out;
+}
+
+void TApplication::Adopt(TForm* form) {
+    form_.reset(form);
+    form->FormCreate();
+    form->Canvas.OnPainted = [this] { PresentIfDue(false); };
+    form->RepaintAll();
+    backend_->OpenWindow(*form);
+    PresentIfDue(true);
+}
+
+void TApplication::Shutdown() {
+    if (!scheduler_) return;
+    if (form_) form_->FormClose();
+    scheduler_->Stop();  // every worker has returned after this
+    form_.reset();
+    if (clearForm_) clearForm_();
+    clearForm_ = nullptr;
+    if (backend_) backend_->CloseWindow();
+    SetScheduler(nullptr);
+    scheduler_.reset();
+    CloseFonts();
+    backend_.reset();
+}
+
+void TApplication::Run() {
+    RunLoop([] { return false; });
+    Shutdown();
+}
+
+void TApplication::RunUntilMs(TMicros ms) {
+    limit_ = ms * 1000;
+    RunLoop([] { return false; });
+    if (backend_->Clock().Now() < limit_) static_cast<THeadlessBackend&>(*backend_).VirtualClock().AdvanceTo(limit_);
+    limit_ = kNever;
+}
+
+TMicros TApplication::NowMs() { return backend_->Clock().Now() / 1000; }
+
+void TApplication::RunLoop(const std::function<bool()>& done) {
+    while (!terminated_ && !done())
+        if (!RunLoopOnce(done)) return;
+}
+
+// One round of the loop; false when virtual time has reached its limit.
+bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
+    TBackend& backend = *backend_;
+    TInputEvent event;
+    if (backend.VirtualTime()) {
+        // One thing at a time, each once every worker has settled: the same
+        // game gives the same pictures on every run.
+        scheduler_->WaitUntilWorkersBlocked();
+        if (backend.PollEvent(event)) {
+            Dispatch(event);
+            return true;
+        }
+        if (RunOneReady()) return true;
+        TMicros next = std::min(scheduler_->NextDue(), backend.NextEventTime());
+        bool nested = openBoxes_ > 0;
+        if (next == kNever || (next > limit_ && !nested)) return false;
+        static_cast<THeadlessBackend&>(backend).VirtualClock().AdvanceTo(next);
+        return true;
+    }
+    while (backend.PollEvent(event)) {
+        Dispatch(event);
+        if (terminated_ || done()) return true;
+    }
+    // A few steps, then back to the window's events.
+    for (int i = 0; i < 8 && RunOneReady(); ++i) {
+    }
+    PresentIfDue(false);
+    TMicros deadline = scheduler_->NextDue();
+    if (form_ && form_->Surface().HasChanges()) deadline = std::min(deadline, lastPresent_ + kFrame);
+    if (deadline <= backend.Clock().Now()) return true;
+    scheduler_->SleepingUntil(deadline);
+    if (scheduler_->NextDue() >= deadline) backend.WaitForEvent(deadline);
+    scheduler_->Awake();
+    return true;
+}
+
+bool TApplication::RunOneReady() {
+    try {
+        return scheduler_->RunOneReady();
+    } catch (...) {
+        HandleException(std::current_exception());
+        return true;
+    }
+}
+
+void TApplication::Dispatch(TInputEvent& event) {
+    try {
+        if (event.kind == TInputEvent::CloseWindow) {
+            terminated_ = true;
+            return;
+        }
+        if (event.kind == TInputEvent::CloseBox) {
+            if (openBoxes_ > 0) {
+                backend_->CloseMessageBox();
+                --openBoxes_;
+            }
+            return;
+        }
+        if (event.kind == TInputEvent::Call) {
+            event.call();
+            return;
+        }
+        if (!form_) return;
+        if (event.kind == TInputEvent::Expose) {
+            form_->RepaintAll();
+            PresentIfDue(true);
+            return;
+        }
+        if (openBoxes_ > 0) return;  // a modal box is open: the window takes no input
+        switch (event.kind) {
+            case TInputEvent::Char: form_->KeyChar(event.ch); break;
+            case TInputEvent::Return: form_->ReturnKey(); break;
+            case TInputEvent::SpaceUp: form_->SpaceReleased(); break;
+            case TInputEvent::Tab: form_->TabKey(); break;
+            case TInputEvent::MouseDown: form_->MouseDown(event.x, event.y); break;
+            case TInputEvent::MouseUp: form_->MouseUp(event.x, event.y); break;
+            default: break;
+        }
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+void TApplication::PresentIfDue(bool now) {
+    if (!form_ || backend_->VirtualTime()) return;
+    TSurface& surface = form_->Surface();
+    if (!surface.HasChanges()) return;
+    TMicros t = backend_->Clock().Now();
+    if (!now && t - lastPresent_ < kFrame) return;
+    backend_->Present(surface, surface.TakeChanges());
+    lastPresent_ = t;
+}
+
+void TApplication::MessageBox(const std::string& text) {
+    if (terminated_ || !backend_) return;
+    PresentIfDue(true);
+    ++openBoxes_;
+    int depth = openBoxes_;
+    backend_->OpenMessageBox(Title, text);
+    RunLoop([&] { return openBoxes_ < depth; });
+    if (openBoxes_ >= depth) {  // the window closed under the box
+        backend_->CloseMessageBox();
+        openBoxes_ = depth - 1;
+    }
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    std::string text = "An unknown error occurred.";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    MessageBox(text);
+}

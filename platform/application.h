@@ -1,0 +1,72 @@
+// The application object: it owns the backend, the scheduler and the main
+// window, and runs the UI thread's message loop.
+#pragma once
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "backend.h"
+#include "form.h"
+#include "scheduler.h"
+
+class THeadlessBackend;
+
+class TApplication {
+public:
+    std::string Title;
+
+    // The desktop. Throws TPlatformError when no window can be opened.
+    void Initialize();
+    // Tests: no display, virtual time from 0. Returns the backend to script.
+    THeadlessBackend& InitializeHeadless();
+
+    // Creates the main window from its description: its constructor builds
+    // it, `form` is set, then its FormCreate runs and the window opens.
+    template <class F>
+    void CreateForm(F*& form) {
+        auto* created = new F();
+        form = created;
+        clearForm_ = [&form] { form = nullptr; };
+        Adopt(created);
+    }
+
+    // Runs the message loop until the main window is closed, then shuts down.
+    void Run();
+    // Virtual time only: runs the game until the clock reads `ms`.
+    void RunUntilMs(TMicros ms);
+    TMicros NowMs();
+
+    // Closes the main window: stops and joins the workers, then frees it.
+    void Shutdown();
+    bool Terminated() const { return terminated_; }
+
+    // A plain modal box; timers and hand-offs go on while it is open.
+    void MessageBox(const std::string& text);
+    // Shows a UI handler's failure in a box; the game goes on.
+    void HandleException(std::exception_ptr error);
+
+    TBackend& Backend() { return *backend_; }
+
+private:
+    void Adopt(TForm* form);
+    void RunLoop(const std::function<bool()>& done);
+    bool RunLoopOnce(const std::function<bool()>& done);
+    void Dispatch(TInputEvent& event);
+    bool RunOneReady();
+    void PresentIfDue(bool now);
+    void Reset();
+
+    std::unique_ptr<TBackend> backend_;
+    std::unique_ptr<TScheduler> scheduler_;
+    std::unique_ptr<TForm> form_;
+    std::function<void()> clearForm_;
+    bool terminated_ = false;
+    int openBoxes_ = 0;
+    TMicros limit_ = kNever;  // virtual time: where RunUntilMs stops
+    TMicros lastPresent_ = 0;
+};
+
+extern TApplication Application;
+
+void ShowMessage(const std::string& text);

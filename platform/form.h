@@ -1,0 +1,61 @@
+// A window with a client area of fixed size: its controls in paint order,
+// its push buttons above them, and a canvas for painting straight onto it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "controls.h"
+
+class TForm {
+    TSurface surface_;  // first: the canvases below paint on it
+
+public:
+    TForm(int clientWidth, int clientHeight);
+    virtual ~TForm() = default;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    // The window's description.
+    std::string Caption;
+    int Left = 0, Top = 0;  // outer position on the screen
+    TColor Color = clBtnFace;
+    TFont Font;
+    bool KeyPreview = false;
+
+    // Direct painting on the window. It is not kept: a repaint of the
+    // controls wipes it. Its brush and pen persist between figures.
+    TCanvas Canvas;
+
+    int ClientWidth() const { return surface_.Width(); }
+    int ClientHeight() const { return surface_.Height(); }
+    TSurface& Surface() { return surface_; }
+
+    // Event handlers a game's window overrides.
+    virtual void FormCreate() {}
+    virtual void FormKeyPress(char& /*Key*/) {}
+    virtual void FormClose() {}
+
+    // Building the window: controls in paint order, then buttons.
+    void InsertControl(TControl& control);
+    void InsertButton(TButton& button);
+
+    // Platform side: painting and input.
+    void RepaintAll();
+    void Repaint(const TRect& area);
+    void ControlChanged(TControl& control, const TRect& before);
+    void KeyChar(char key);  // a typed character
+    void ReturnKey();        // Return: a character, and a click of the focused button
+    void SpaceReleased();    // Space clicks the focused button when it comes up
+    void TabKey();           // moves the focus to the next visible button
+    void MouseDown(int x, int y);
+    void MouseUp(int x, int y);
+    TButton* ButtonAt(int x, int y);
+    TButton* FocusedButton();
+
+private:
+    void UpdateCanvasHole();
+
+    TCanvas paint_;  // for the controls, so direct painting keeps its colours
+    std::vector<TControl*> controls_;
+    std::vector<TButton*> buttons_;
+};

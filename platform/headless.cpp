@@ -1,0 +1,54 @@
+#include "headless.h"
+
+#include <algorithm>
+
+void THeadlessBackend::Add(TMicros atMs, TInputEvent event) { script_.emplace(atMs * 1000, std::move(event)); }
+
+void THeadlessBackend::TypeKey(TMicros atMs, char key) {
+    // The keyboard as the desktop delivers it: Return and Tab are keys of
+    // their own, Space clicks a focused button when it comes up.
+    if (key == '\r') return Add(atMs, {TInputEvent::Return});
+    if (key == '\t') return Add(atMs, {TInputEvent::Tab});
+    Add(atMs, {TInputEvent::Char, key});
+    if (key == ' ') Add(atMs, {TInputEvent::SpaceUp});
+}
+
+void THeadlessBackend::ClickButtonAt(TMicros atMs, int x, int y) {
+    Add(atMs, {TInputEvent::MouseDown, 0, x, y});
+    Add(atMs, {TInputEvent::MouseUp, 0, x, y});
+}
+
+void THeadlessBackend::CloseMessageBoxAt(TMicros atMs) { Add(atMs, {TInputEvent::CloseBox}); }
+void THeadlessBackend::CloseWindowAt(TMicros atMs) { Add(atMs, {TInputEvent::CloseWindow}); }
+
+void THeadlessBackend::CallAt(TMicros atMs, std::function<void()> call) {
+    TInputEvent event{TInputEvent::Call};
+    event.call = std::move(call);
+    Add(atMs, std::move(event));
+}
+
+bool THeadlessBackend::PollEvent(TInputEvent& event) {
+    auto first = script_.begin();
+    if (first == script_.end() || first->first > clock_.Now()) return false;
+    event = std::move(first->second);
+    script_.erase(first);
+    return true;
+}
+
+TMicros THeadlessBackend::NextEventTime() { return script_.empty() ? kNever : script_.begin()->first; }
+
+void THeadlessBackend::OpenMessageBox(const std::string& caption, const std::string& text) {
+    Boxes.push_back({caption, text, clock_.Now()});
+    open_.push_back(Boxes.size() - 1);
+    // A box that no test means to close is closed at once, as if OK were
+    // pressed straight away: a test never hangs on a forgotten box.
+    bool closing = std::any_of(script_.begin(), script_.end(),
+                               [](const auto& e) { return e.second.kind == TInputEvent::CloseBox; });
+    if (!closing) script_.emplace(clock_.Now(), TInputEvent{TInputEvent::CloseBox});
+}
+
+void THeadlessBackend::CloseMessageBox() {
+    if (open_.empty()) return;
+    Boxes[open_.back()].ClosedAt = clock_.Now();
+    open_.pop_back();
+}

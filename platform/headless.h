@@ -1,0 +1,45 @@
+// A backend without a display, for tests: virtual time, scripted input at
+// chosen moments, message boxes recorded instead of shown.
+#pragma once
+#include <map>
+#include <utility>
+
+#include "backend.h"
+
+class THeadlessBackend : public TBackend {
+public:
+    struct Box {
+        std::string Caption, Text;
+        TMicros OpenedAt = 0, ClosedAt = kNever;
+    };
+
+    // Input at a moment of virtual time, in milliseconds from the start.
+    void TypeKey(TMicros atMs, char key);
+    void ClickButtonAt(TMicros atMs, int x, int y);
+    void CloseMessageBoxAt(TMicros atMs);  // presses OK on the box open then
+    void CloseWindowAt(TMicros atMs);
+    void CallAt(TMicros atMs, std::function<void()> call);  // runs on the UI thread
+
+    std::vector<Box> Boxes;  // every box shown, in order
+    int Presents = 0;
+
+    TClock& Clock() override { return clock_; }
+    TVirtualClock& VirtualClock() { return clock_; }
+    bool VirtualTime() const override { return true; }
+    void OpenWindow(TForm&) override {}
+    void CloseWindow() override {}
+    void Present(TSurface&, const std::vector<TRect>&) override { ++Presents; }
+    bool PollEvent(TInputEvent& event) override;
+    void WaitForEvent(TMicros) override {}
+    void Wake() override {}
+    TMicros NextEventTime() override;
+    void OpenMessageBox(const std::string& caption, const std::string& text) override;
+    void CloseMessageBox() override;
+
+private:
+    void Add(TMicros atMs, TInputEvent event);
+
+    TVirtualClock clock_;
+    std::multimap<TMicros, TInputEvent> script_;  // same moment: in the order given
+    std::vector<std::size_t> open_;              // indexes into Boxes
+};

@@ -1,0 +1,17 @@
+// Decoding a JPEG picture held in memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "colors.h"
+
+struct TPicture {
+    int Width = 0, Height = 0;
+    std::vector<TColor> Pixels;  // row after row
+    bool Empty() const { return Pixels.empty(); }
+};
+
+// Fills `out`, or leaves it empty and says why in `error`.
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TPicture& out, std::string& error);

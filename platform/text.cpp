@@ -1,0 +1,124 @@
+#include "text.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+namespace {
+
+struct FaceKey {
+    std::string name;
+    int height;
+    bool bold;
+    auto operator<=>(const FaceKey&) const = default;
+};
+
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    bool bold = false;  // the file's own weight is bold
+};
+
+// Text is drawn on the UI thread only; the lock keeps the caches honest anyway.
+std::mutex faces_mutex;
+std::map<FaceKey, TTF_Font*> faces;
+std::set<std::string> reported;
+
+FaceFile MatchFace(const TFont& font) {
+    FaceFile out;
+    if (!FcInit()) return out;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.Name.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, font.Height);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match) {
+        FcChar8* file = nullptr;
+        int weight = FC_WEIGHT_REGULAR;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            out.path = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        out.bold = weight >= FC_WEIGHT_DEMIBOLD;
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return out;
+}
+
+// Opens the face for a font once; reports a font that cannot be had once.
+TTF_Font* Face(const TFont& font) {
+    std::lock_guard lock(faces_mutex);
+    FaceKey key{font.Name, font.Height, font.Bold};
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second;
+    if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
+    FaceFile file = MatchFace(font);
+    TTF_Font* face = nullptr;
+    if (!file.path.empty()) face = TTF_OpenFontIndex(file.path.c_str(), font.Height, file.index);
+    if (face && font.Bold && !file.bold) TTF_SetFontStyle(face, TTF_STYLE_BOLD);
+    if (!face && reported.insert(font.Name).second) {
+        std::fprintf(stderr, "kelvaro: no font can be found for \"%s\" (%s); its text will not show\n",
+                     font.Name.c_str(), file.path.empty() ? "fontconfig offers none" : TTF_GetError());
+    }
+    faces[key] = face;
+    return face;
+}
+
+}  // namespace
+
+std::string FontFileFor(const TFont& font) { return MatchFace(font).path; }
+
+TTextSize MeasureText(const TFont& font, const std::string& text) {
+    TTF_Font* face = Face(font);
+    if (!face) return {};
+    TTextSize size;
+    size.Height = TTF_FontHeight(face);
+    if (!text.empty()) TTF_SizeUTF8(face, text.c_str(), &size.Width, nullptr);
+    return size;
+}
+
+void DrawText(TCanvas& canvas, const TFont& font, int x, int y, const std::string& text) {
+    TTF_Font* face = Face(font);
+    if (!face || text.empty()) return;
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(face, text.c_str(), white);
+    if (!glyphs) return;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(glyphs);
+    if (!argb) return;
+    TSurface& target = canvas.Surface();
+    TRect area = TRect{x, y, x + argb->w, y + argb->h}.Intersect(canvas.Clip());
+    for (int ty = area.Top; ty < area.Bottom; ++ty) {
+        auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
+                                                            std::size_t(ty - y) * argb->pitch);
+        TColor* dst = target.Row(ty);
+        for (int tx = area.Left; tx < area.Right; ++tx) {
+            int a = int(src[tx - x] >> 24);
+            if (a == 0) continue;
+            TColor under = dst[tx];
+            auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
+            dst[tx] = RGB(mix(RedOf(font.Color), RedOf(under)), mix(GreenOf(font.Color), GreenOf(under)),
+                          mix(BlueOf(font.Color), BlueOf(under)));
+        }
+    }
+    target.MarkChanged(area);
+    SDL_FreeSurface(argb);
+}
+
+void CloseFonts() {
+    std::lock_guard lock(faces_mutex);
+    for (auto& [key, face] : faces)
+        if (face) TTF_CloseFont(face);
+    faces.clear();
+}

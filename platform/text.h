@@ -1,0 +1,33 @@
+// Text in the fonts the desktop offers: fontconfig picks the face for a
+// family, size and weight (a missing family gets its fallback), FreeType
+// draws it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Height = 11;  // pixels from the top of the tallest letters to the bottom of the lowest
+    bool Bold = false;
+    TColor Color = clWindowText;
+};
+
+// The size a caption takes in a font: its advance and the font's line height.
+struct TTextSize {
+    int Width = 0, Height = 0;
+};
+
+TTextSize MeasureText(const TFont& font, const std::string& text);
+
+// Draws text with its top-left corner at (x, y), blending the font colour
+// over what lies beneath, within the canvas's clip.
+void DrawText(TCanvas& canvas, const TFont& font, int x, int y, const std::string& text);
+
+// The file of the face fontconfig chose for the font; empty if none.
+std::string FontFileFor(const TFont& font);
+
+// Closes every open face; the next use opens them again.
+void CloseFonts();
