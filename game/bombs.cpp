@@ -56,6 +56,7 @@ void Bomberthread::Execute() {
 }
 
 void TForm1::Timer1Timer() {
+    Trace("bomb-step");
     int b = CurBomb;
     // A bomb that an explosion took out of play while this step waited is gone.
     if (BombLive[b] == 1) {

@@ -40,6 +40,7 @@ void Bulletwatch::Execute() {
 void Bulletwatch::Explode() {
     int i = HitSub, j = HitBomb;
     if (SubLive[i] != 1) return;  // it left the sea while the explosion waited
+    Trace("explode-begin");
     TCanvas& canvas = Form1->Canvas;
     int x = SubX[i], y = SubY[i];
     for (int k = 0; k < BlastRepeats; ++k) {
@@ -71,6 +72,7 @@ void Bulletwatch::Explode() {
     Score += 10;
     ShowScore();
     StateChanges.Bump();
+    Trace("explode-end");
 }
 
 }  // namespace sail

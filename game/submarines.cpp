@@ -44,6 +44,7 @@ void Subanim::Execute() {
 }
 
 void TForm1::Timer2Timer() {
+    Trace("spawn-step");
     HideTitle();
     for (int s = 1; s < Slots; ++s) {  // slot 10 is never used
         if (SubLive[s] != 0) continue;
@@ -59,6 +60,7 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::Timer3Timer() {
+    Trace("sub-step");
     int s = CurSub;
     // An explosion may have freed the slot while this step waited: then
     // there is nothing left to move.

@@ -69,6 +69,9 @@ TForm1::TForm1() : TForm(1073, 721) {
     Timer1.OnTimer = [this] { Timer1Timer(); };
     Timer2.Interval = 6000;
     Timer2.OnTimer = [this] { Timer2Timer(); };
+#ifdef KELVARO_BENCH_SPAWN_MS
+    Timer2.Interval = KELVARO_BENCH_SPAWN_MS;  // bench builds only: fill the sea quickly
+#endif
     Timer3.Interval = 10;
     Timer3.OnTimer = [this] { Timer3Timer(); };
 }

@@ -7,6 +7,7 @@
 #include "headless.h"
 #include "random.h"
 #include "text.h"
+#include "trace.h"
 
 TApplication Application;
 
@@ -26,6 +27,7 @@ void TApplication::Reset() {
 }
 
 void TApplication::Initialize() {
+    Trace("start");
     Reset();
     backend_ = MakeDesktopBackend();
     scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
@@ -155,7 +157,10 @@ void TApplication::Dispatch(TInputEvent& event) {
         }
         if (openBoxes_ > 0) return;  // a modal box is open: the window takes no input
         switch (event.kind) {
-            case TInputEvent::Char: form_->KeyChar(event.ch); break;
+            case TInputEvent::Char:
+                Trace("key");
+                form_->KeyChar(event.ch);
+                break;
             case TInputEvent::Return: form_->ReturnKey(); break;
             case TInputEvent::SpaceUp: form_->SpaceReleased(); break;
             case TInputEvent::Tab: form_->TabKey(); break;
@@ -176,6 +181,7 @@ void TApplication::PresentIfDue(bool now) {
     if (!now && t - lastPresent_ < kFrame) return;
     backend_->Present(surface, surface.TakeChanges());
     lastPresent_ = t;
+    Trace("frame");
 }
 
 void TApplication::MessageBox(const std::string& text) {

@@ -9,3 +9,4 @@
 #include "random.h"
 #include "scheduler.h"
 #include "thread.h"
+#include "trace.h"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds Kelvaro and runs every test: unit and scenario tests, the same
+# again under ThreadSanitizer and under AddressSanitizer with UBSan, and
+# the real-window tests on a virtual X server of their own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=2
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j$jobs
+
+# A private X server for the real-window tests.
+display=:$((90 + RANDOM % 9))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+
+DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
+
+# The sanitizers check the headless tests (the threads and the game are the same).
+for sanitizer in thread address; do
+  dir=build-$sanitizer
+  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=$sanitizer >/dev/null
+  cmake --build $dir -j$jobs --target unit_tests scenario_tests
+  # ThreadSanitizer cannot map its shadow memory with the newest kernels'
+  # address randomisation; setarch -R turns it off for this run only.
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    setarch "$(uname -m)" -R ctest --test-dir $dir --output-on-failure -j$jobs -L headless
+done
+echo "All tests passed."
