@@ -1,0 +1,57 @@
+#include "game_fixture.h"
+
+#include <cstdio>
+
+using namespace sail;
+
+void GameTest::SetUp() {
+    backend = &Application.InitializeHeadless();
+    Application.Title = ApplicationTitle;
+    Application.CreateForm(Form1);
+}
+
+void GameTest::TearDown() { Application.Shutdown(); }
+
+bool GameTest::RunUntilTrue(const std::function<bool()>& done, TMicros limitMs, TMicros stepMs) {
+    for (TMicros t = Now(); t <= limitMs; t += stepMs) {
+        RunUntil(t);
+        if (done()) return true;
+    }
+    return false;
+}
+
+void GameTest::Keys(TMicros ms, const std::string& keys) {
+    for (char k : keys) Key(ms, k);
+}
+
+void GameTest::ClickHelp(TMicros ms) {
+    TRect b = Form1->Button1.BoundsRect();
+    backend->ClickButtonAt(ms, (b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+}
+
+void GameTest::PlaceSubmarine(TMicros ms, int slot, int x, int y) {
+    At(ms, [=] {
+        SubY[slot] = y;
+        SubX[slot] = x;
+        SubLive[slot] = 1;
+        StateChanges.Bump();
+    });
+}
+
+int GameTest::LiveBombs() {
+    int n = 0;
+    for (int s = 1; s <= Slots; ++s) n += BombLive[s] == 1;
+    return n;
+}
+
+int GameTest::LiveSubs() {
+    int n = 0;
+    for (int s = 1; s <= Slots; ++s) n += SubLive[s] == 1;
+    return n;
+}
+
+std::string ColorName(TColor c) {
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", RedOf(c), GreenOf(c), BlueOf(c));
+    return text;
+}

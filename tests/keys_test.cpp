@@ -1,0 +1,112 @@
+// The keys: any key ends the title, 4 and 6 steer, 5 drops a bomb; and
+// the help button's two boxes.
+#include "game_fixture.h"
+
+using namespace sail;
+
+namespace {
+
+struct MoveCase {
+    const char* name;
+    std::string keys;
+    int shift;  // of every ship part
+};
+
+class ShipKeys : public GameTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(ShipKeys, MoveTheFiveShipPartsTogetherAndNothingElse) {
+    const MoveCase& c = GetParam();
+    Keys(100, c.keys);
+    RunUntil(100);
+    TShape* ship[] = {&Form1->Shape1, &Form1->Shape5, &Form1->Shape6, &Form1->Shape7, &Form1->Shape8};
+    int start[] = {368, 432, 408, 392, 456};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ship[i]->Left(), start[i] + c.shift) << "ship part " << i;
+    EXPECT_EQ(Form1->Shape1.Top(), 336);
+    EXPECT_EQ(Form1->Shape2.Left(), 928);  // sun
+    EXPECT_EQ(Form1->Shape3.Left(), 0);    // sky
+    EXPECT_EQ(Form1->Shape4.Left(), 0);    // sea
+    EXPECT_FALSE(Form1->Image1.Visible());
+    EXPECT_TRUE(Form1->Button1.Visible());
+    // The hull is painted where it now is.
+    if (368 + c.shift < 0) return;
+    EXPECT_COLOR(Pixel(368 + c.shift, 345), clBlack);
+    EXPECT_COLOR(Pixel(369 + c.shift, 345), clMoneyGreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ShipKeys,
+                         ::testing::Values(MoveCase{"Right", "6", 10}, MoveCase{"TwiceRight", "66", 20},
+                                           MoveCase{"Left", "4", -10}, MoveCase{"RightThenLeft", "64", 0},
+                                           MoveCase{"OtherKeys", "a7\x1b 9", 0},
+                                           MoveCase{"FarOffTheLeftEdge", std::string(50, '4'), -500}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(GameTest, DropTakesTheLowestFreeSlotAndCostsFive) {
+    Key(100, '6');
+    Key(100, '5');
+    RunUntil(100);
+    EXPECT_EQ(BombLive[1], 1);
+    EXPECT_EQ(BombX[1], 378);
+    EXPECT_EQ(BombY[1], 336);
+    EXPECT_EQ(BombSink[1], 0);
+    EXPECT_EQ(BombCount, 2);
+    EXPECT_EQ(Score, 15);
+    EXPECT_EQ(Form1->Label3.Caption(), "Score:15");
+    // The bomb keeps the Left it had at the drop.
+    Keys(150, "44");
+    Key(150, '5');
+    RunUntil(150);
+    EXPECT_EQ(BombX[1], 378);
+    EXPECT_EQ(BombX[2], 358);
+    EXPECT_EQ(Form1->Label3.Caption(), "Score:10");
+}
+
+TEST_F(GameTest, NineBombsInTheWaterRefuseTheTenth) {
+    Keys(100, "555555555");
+    RunUntil(100);
+    EXPECT_EQ(LiveBombs(), 9);
+    EXPECT_EQ(BombCount, 10);
+    int score = Score;
+    Key(150, '5');
+    RunUntil(150);
+    EXPECT_EQ(LiveBombs(), 9);
+    EXPECT_EQ(BombLive[10], 0);
+    EXPECT_EQ(BombCount, 10);
+    EXPECT_EQ(Score, score);
+}
+
+TEST_F(GameTest, HelpShowsTwoBoxesInTurnWhileTheGameGoesOn) {
+    ClickHelp(7000);
+    backend->CloseMessageBoxAt(8000);
+    backend->CloseMessageBoxAt(9000);
+    Key(7500, '6');  // the window takes no input while a box is open
+    int xAtClick = 0, xWhileOpen = 0;
+    At(7000, [&] { xAtClick = SubX[1]; });
+    At(7500, [&] { xWhileOpen = SubX[1]; });
+    RunUntil(9500);
+    ASSERT_EQ(backend->Boxes.size(), 2u);
+    EXPECT_EQ(backend->Boxes[0].Text, "Use Keys 4 and 6 to Move");
+    EXPECT_EQ(backend->Boxes[1].Text, "Use Key 5 to Drop a Bomb");
+    for (const auto& box : backend->Boxes) EXPECT_EQ(box.Caption, "Kelvaro by Ostrevan(2003)");
+    EXPECT_EQ(backend->Boxes[0].OpenedAt, 7000000);
+    EXPECT_EQ(backend->Boxes[0].ClosedAt, 8000000);
+    EXPECT_EQ(backend->Boxes[1].OpenedAt, 8000000);
+    EXPECT_EQ(backend->Boxes[1].ClosedAt, 9000000);
+    EXPECT_LT(xWhileOpen, xAtClick - 250);  // the submarine kept moving behind the box
+    EXPECT_EQ(Form1->Shape1.Left(), 368);
+}
+
+TEST_F(GameTest, KeysReachTheWindowWhileTheButtonHasTheFocus) {
+    ClickHelp(7000);  // clicking gives the button the focus
+    RunUntil(7000);
+    ASSERT_TRUE(Form1->Button1.Focused());
+    Key(7100, '6');
+    RunUntil(7100);
+    EXPECT_EQ(Form1->Shape1.Left(), 378);
+    // Space and Return click the focused button, after the window saw them.
+    Key(7200, ' ');
+    Key(7300, '\r');
+    RunUntil(7400);
+    EXPECT_EQ(backend->Boxes.size(), 2u + 2u + 2u);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Timers armed from worker threads, the synchronise call, waiting without
+// spinning, and stopping: the machinery every worker of the game stands on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "scheduler.h"
+#include "thread.h"
+
+namespace {
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    SchedulerTest() { SetScheduler(&scheduler); }
+    ~SchedulerTest() override {
+        scheduler.Stop();
+        SetScheduler(nullptr);
+    }
+
+    // The UI thread's loop on virtual time, in its simplest form: wait until
+    // every worker is blocked, run what is ready, else move to the next timer.
+    void RunUntil(TMicros ms) {
+        TMicros t = ms * 1000;
+        for (;;) {
+            scheduler.WaitUntilWorkersBlocked();
+            if (scheduler.RunOneReady()) continue;
+            TMicros next = scheduler.NextDue();
+            if (next > t) break;
+            clock.AdvanceTo(next);
+        }
+        clock.AdvanceTo(t);
+    }
+
+    TVirtualClock clock;
+    TScheduler scheduler{clock};
+};
+
+TEST_F(SchedulerTest, HandshakeFiresOneIntervalAfterArmingAndReleasesTheWorker) {
+    TTimer timer;
+    timer.Interval = 100;
+    std::vector<TMicros> fired, released;
+    timer.OnTimer = [&] {
+        fired.push_back(clock.Now());
+        timer.SetEnabled(false);  // last: releases the worker
+    };
+    scheduler.StartThread([&] {
+        for (int i = 0; i < 3; ++i) {
+            timer.SetEnabled(true);
+            timer.WaitUntilDisabled();
+            released.push_back(clock.Now());
+        }
+    });
+    RunUntil(1000);
+    EXPECT_EQ(fired, (std::vector<TMicros>{100000, 200000, 300000}));
+    EXPECT_EQ(released, fired);
+}
+
+TEST_F(SchedulerTest, TimerLeftEnabledFiresAgainEachInterval) {
+    TTimer timer;
+    timer.Interval = 10;
+    int fired = 0;
+    timer.OnTimer = [&] {
+        if (++fired == 4) timer.SetEnabled(false);
+    };
+    timer.SetEnabled(true);
+    RunUntil(1000);
+    EXPECT_EQ(fired, 4);
+    EXPECT_FALSE(timer.Enabled());
+}
+
+TEST_F(SchedulerTest, SynchronizeRunsOnTheUiThreadAndBlocksTheCaller) {
+    std::thread::id ui = std::this_thread::get_id(), ranOn;
+    std::atomic<int> after{0};
+    scheduler.StartThread([&] {
+        scheduler.Synchronize([&] { ranOn = std::this_thread::get_id(); });
+        after = 1;
+    });
+    RunUntil(0);
+    EXPECT_EQ(ranOn, ui);
+    EXPECT_EQ(after.load(), 1);
+}
+
+TEST_F(SchedulerTest, SynchronizedFailureEndsUpInTheCaller) {
+    std::atomic<int> caught{0};
+    scheduler.StartThread([&] {
+        try {
+            scheduler.Synchronize([] { throw std::runtime_error("boom"); });
+        } catch (const std::runtime_error&) {
+            caught = 1;
+        }
+    });
+    RunUntil(0);
+    EXPECT_EQ(caught.load(), 1);
+}
+
+TEST_F(SchedulerTest, QuietOnlyWhenEveryWorkerIsBlocked) {
+    std::atomic<int> word{0};
+    std::atomic<int> woke{0};
+    scheduler.StartThread([&] {
+        scheduler.WaitWhile(word, 0);
+        woke = 1;
+    });
+    scheduler.WaitUntilWorkersBlocked();
+    EXPECT_EQ(scheduler.RunningWorkers(), 0);
+    // The write that releases the worker counts it as running at once, so
+    // the next quiet moment comes only after it has done its work.
+    scheduler.Store(word, 1);
+    scheduler.WaitUntilWorkersBlocked();
+    EXPECT_EQ(woke.load(), 1);
+}
+
+TEST_F(SchedulerTest, ChangeCounterWakesAWaitingWorker) {
+    TChangeCounter changes;
+    std::atomic<int> passes{0};
+    std::atomic<int> stop{0};
+    scheduler.StartThread([&] {
+        while (stop == 0) {
+            int seen = changes.Value();
+            ++passes;
+            changes.WaitForChangeFrom(seen);
+        }
+    });
+    scheduler.WaitUntilWorkersBlocked();
+    EXPECT_EQ(passes.load(), 1);  // one pass, then asleep: no spinning
+    changes.Bump();
+    scheduler.WaitUntilWorkersBlocked();
+    EXPECT_EQ(passes.load(), 2);
+    stop = 1;
+    changes.Bump();
+}
+
+TEST_F(SchedulerTest, StopReleasesEveryWaitWithoutRunningPendingWork) {
+    TTimer timer;
+    timer.Interval = 100;
+    int fired = 0, synced = 0;
+    timer.OnTimer = [&] { ++fired; };
+    std::atomic<int> never{0};
+    TChangeCounter changes;
+    scheduler.StartThread([&] {
+        timer.SetEnabled(true);
+        timer.WaitUntilDisabled();
+    });
+    scheduler.StartThread([&] { scheduler.Synchronize([&] { ++synced; }); });
+    scheduler.StartThread([&] { scheduler.WaitWhile(never, 0); });
+    scheduler.StartThread([&] { changes.WaitForChangeFrom(changes.Value()); });
+    scheduler.WaitUntilWorkersBlocked();
+    scheduler.Stop();  // returns only once all four have ended
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(synced, 0);
+    EXPECT_FALSE(timer.Enabled());
+    // After stopping, nothing blocks and nothing is scheduled.
+    timer.SetEnabled(true);
+    EXPECT_FALSE(timer.Enabled());
+    scheduler.WaitWhile(never, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class Failing : public TThread {
+public:
+    std::atomic<int>* reached;
+    explicit Failing(std::atomic<int>* r) : reached(r) {}
+
+protected:
+    void Execute() override {
+        *reached = 1;
+        throw std::runtime_error("a worker's body fails");
+    }
+};
+
+class Looping : public TThread {
+public:
+    std::atomic<int> passes{0};
+    std::atomic<int> stop{0};
+
+protected:
+    void Execute() override {
+        while (stop == 0) ++passes;
+    }
+};
+
+TEST_F(SchedulerTest, AFailingBodyEndsItsThreadQuietlyAndTheOthersGoOn) {
+    std::atomic<int> reached{0};
+    Failing failing(&reached);
+    Looping looping;
+    failing.Resume();
+    looping.Resume();
+    while (reached == 0 || looping.passes < 1000) std::this_thread::yield();
+    // The failing thread has ended (or is ending); the other keeps running.
+    int before = looping.passes;
+    while (looping.passes == before) std::this_thread::yield();
+    looping.stop = 1;
+    scheduler.Stop();
+    EXPECT_TRUE(failing.FatalException != nullptr);
+    EXPECT_TRUE(looping.FatalException == nullptr);
+}
+
+}  // namespace
