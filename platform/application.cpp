@@ -76,7 +76,7 @@ void TApplication::Run() {
 void TApplication::RunUntilMs(TMicros ms) {
     limit_ = ms * 1000;
     RunLoop([] { return false; });
-    if (backend_->Clock().Now() < limit_) static_cast<THeadlessBackend&>(*backend_).VirtualClock().AdvanceTo(limit_);
+    if (!terminated_ && backend_->Clock().Now() < limit_) static_cast<THeadlessBackend&>(*backend_).VirtualClock().AdvanceTo(limit_);
     limit_ = kNever;
 }
 

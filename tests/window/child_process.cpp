@@ -1,0 +1,154 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace window_test {
+
+namespace {
+
+// A fresh empty file for one of the child's streams.
+std::string MakeTempFile(const char* stem) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "-XXXXXX";
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    int fd = mkstemp(buffer.data());
+    if (fd < 0) return {};
+    close(fd);
+    return buffer.data();
+}
+
+std::string ReadFile(const std::string& path) {
+    if (path.empty()) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Join(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+}  // namespace
+
+std::string ExitStatus::Describe() const {
+    if (exited) return "exited with status " + std::to_string(code);
+    return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool dropped = false;
+        for (const std::string& n : names) dropped = dropped || n == name;
+        if (!dropped) out.push_back(entry);
+    }
+    return out;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    outPath_ = MakeTempFile("kelvaro-out");
+    errPath_ = MakeTempFile("kelvaro-err");
+    if (outPath_.empty() || errPath_.empty()) {
+        startError_ = "cannot make temporary files for the child's output";
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+
+    std::vector<char*> args, env;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+
+    startedAt_ = Clock::now();
+    pid_t pid = -1;
+    int error = argv.at(0).find('/') == std::string::npos
+                    ? posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data())
+                    : posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        startError_ = "cannot start " + Join(argv) + ": " + std::strerror(error);
+        return;
+    }
+    pid_ = pid;
+}
+
+ChildProcess::~ChildProcess() {
+    Kill();
+    if (!outPath_.empty()) unlink(outPath_.c_str());
+    if (!errPath_.empty()) unlink(errPath_.c_str());
+}
+
+bool ChildProcess::Reap(int options) {
+    if (pid_ <= 0 || status_) return true;
+    int raw = 0;
+    pid_t got;
+    do got = waitpid(pid_, &raw, options);
+    while (got < 0 && errno == EINTR);
+    if (got == 0) return false;
+    ExitStatus s;
+    if (got > 0 && WIFEXITED(raw)) {
+        s.exited = true;
+        s.code = WEXITSTATUS(raw);
+    } else if (got > 0 && WIFSIGNALED(raw)) {
+        s.signal = WTERMSIG(raw);
+    }
+    status_ = s;
+    return true;
+}
+
+bool ChildProcess::Running() { return pid_ > 0 && !Reap(WNOHANG); }
+
+std::optional<ExitStatus> ChildProcess::WaitFor(Clock::duration timeout) {
+    if (pid_ <= 0) return std::nullopt;
+    auto deadline = Clock::now() + timeout;
+    while (!Reap(WNOHANG)) {
+        if (Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+    return status_;
+}
+
+void ChildProcess::Kill() {
+    if (pid_ <= 0 || Reap(WNOHANG)) return;
+    ::kill(pid_, SIGKILL);
+    Reap(0);
+}
+
+std::string ChildProcess::Output() const { return ReadFile(outPath_); }
+std::string ChildProcess::Errors() const { return ReadFile(errPath_); }
+
+std::optional<std::string> RunTool(const std::vector<std::string>& argv, Clock::duration timeout) {
+    ChildProcess tool(argv, EnvironmentWithout({}));
+    if (!tool.Started()) return tool.StartError();
+    std::optional<ExitStatus> status = tool.WaitFor(timeout);
+    if (!status) return Join(argv) + " did not finish in time";
+    if (!status->exited || status->code != 0)
+        return Join(argv) + " " + status->Describe() + "; its errors: " + tool.Errors();
+    return std::nullopt;
+}
+
+}  // namespace window_test

@@ -1,0 +1,65 @@
+// A program started by the tests: the game itself, or a tool such as xdotool.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace window_test {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How a child ended: its exit code, or the signal that killed it.
+struct ExitStatus {
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+    std::string Describe() const;
+};
+
+// The environment of this process, without the named variables.
+std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names);
+
+// A child process whose standard output and error go to files of their own
+// and whose standard input is /dev/null. A child still running when this
+// object goes away is killed and reaped, so no test leaves one behind.
+class ChildProcess {
+public:
+    // Starts argv[0] (looked up in PATH when it has no '/').
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    const std::string& StartError() const { return startError_; }
+    pid_t Pid() const { return pid_; }
+    Clock::time_point StartedAt() const { return startedAt_; }
+
+    bool Running();
+    // Waits for the child to end, polling; nothing if it still runs at the deadline.
+    std::optional<ExitStatus> WaitFor(Clock::duration timeout);
+    void Kill();
+
+    std::string Output() const;
+    std::string Errors() const;
+
+private:
+    bool Reap(int options);
+
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    std::string startError_;
+    std::string outPath_, errPath_;
+    Clock::time_point startedAt_;
+};
+
+// Runs a tool to its end. Returns nothing when it succeeded, else what went
+// wrong: it could not be started, failed, or did not finish within the timeout.
+std::optional<std::string> RunTool(const std::vector<std::string>& argv, Clock::duration timeout = 10s);
+
+}  // namespace window_test

@@ -1,0 +1,94 @@
+// The tests' own connection to the X display: finding the game's windows,
+// reading their pixels, giving them the keyboard and asking them to close.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace window_test {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c);
+
+// Part of a window's client area as it was at one moment. Coordinates are
+// the client area's own; only the part that lies on the screen is kept.
+class Screenshot {
+public:
+    Screenshot(int left, int top, int width, int height) : left_(left), top_(top), width_(width), height_(height),
+                                                           pixels_(std::size_t(width) * height) {}
+    bool Contains(int x, int y) const {
+        return x >= left_ && y >= top_ && x < left_ + width_ && y < top_ + height_;
+    }
+    Rgb At(int x, int y) const { return pixels_[std::size_t(y - top_) * width_ + (x - left_)]; }
+    Rgb& Set(int x, int y) { return pixels_[std::size_t(y - top_) * width_ + (x - left_)]; }
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Right() const { return left_ + width_; }
+    int Bottom() const { return top_ + height_; }
+
+private:
+    int left_, top_, width_, height_;
+    std::vector<Rgb> pixels_;
+};
+
+struct WindowGeometry {
+    int rootX = 0, rootY = 0;  // the client area's top-left corner on the screen
+    int width = 0, height = 0;
+};
+
+class XClient {
+public:
+    // Connects to the display named by DISPLAY; nothing if that fails.
+    static std::unique_ptr<XClient> Connect();
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+
+    // The mapped windows of process `pid` with this caption, at any depth
+    // (a window manager, if there is one, puts them inside frames).
+    std::vector<Window> FindWindows(pid_t pid, const std::string& caption);
+    // Waits for one of them that is not in `known`; gives up at the deadline
+    // or when `stillHoping` says so.
+    std::optional<Window> WaitForNewWindow(pid_t pid, const std::string& caption, const std::vector<Window>& known,
+                                           Clock::time_point deadline, const std::function<bool()>& stillHoping);
+    bool Exists(Window w);
+
+    std::string Caption(Window w);
+    std::optional<WindowGeometry> Geometry(Window w);
+    // Whether the window asks for WM_DELETE_WINDOW, the window manager's polite close.
+    bool TakesDeleteWindow(Window w);
+
+    // The given rectangle of the client area, cut to the part on the screen;
+    // nothing if the window is not mapped or none of the rectangle is visible.
+    std::optional<Screenshot> Grab(Window w, int x, int y, int width, int height);
+
+    // Gives the window the keyboard focus and waits until the server has done so.
+    bool Focus(Window w, Clock::duration timeout = 5s);
+
+    // What a window manager's close button does: a WM_DELETE_WINDOW client message.
+    void RequestClose(Window w);
+
+private:
+    explicit XClient(Display* display);
+    void Collect(Window parent, pid_t pid, const std::string& caption, std::vector<Window>& out);
+    std::optional<long> PidOf(Window w);
+
+    Display* display_;
+    Atom netWmPid_, wmProtocols_, wmDeleteWindow_;
+};
+
+}  // namespace window_test
