@@ -2,6 +2,9 @@
 // characters, the mouse, and message boxes as small windows of our own.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +16,9 @@
 #include "controls.h"
 #include "form.h"
 #include "text.h"
+
+// In x11_connection.cpp, away from the X headers' macros.
+int X11ConnectionFd(SDL_Window* window);
 
 namespace {
 
@@ -65,6 +71,7 @@ public:
             throw TPlatformError("cannot draw text: " + reason);
         }
         wakeEvent_ = SDL_RegisterEvents(1);
+        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
 
     ~DesktopBackend() override {
@@ -72,6 +79,7 @@ public:
         while (!boxes_.empty()) CloseMessageBox();
         TTF_Quit();
         SDL_Quit();
+        if (wakeFd_ >= 0) close(wakeFd_);
     }
 
     TClock& Clock() override { return clock_; }
@@ -87,6 +95,10 @@ public:
         if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0 && (top || left))
             SDL_SetWindowPosition(window_, form.Left + left, form.Top + top);
         SDL_StartTextInput();
+        // On X11 the loop sleeps on the display's connection itself: one
+        // exact wait per step, and a wake from a worker costs one write
+        // instead of a message through the X server.
+        if (wakeFd_ >= 0) displayFd_ = X11ConnectionFd(window_);
         Refit();
     }
 
@@ -96,6 +108,7 @@ public:
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         form_ = nullptr;
+        displayFd_ = -1;
     }
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
@@ -115,11 +128,17 @@ public:
             rects.push_back(rect);
         }
         SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+        mayHaveEvents_ = true;
     }
 
     bool PollEvent(TInputEvent& event) override {
         SDL_Event e;
-        while (pending_.empty() && SDL_PollEvent(&e)) Translate(e);
+        // Asking the display costs a system call; skip it when nothing can
+        // have come since the last time it had nothing.
+        if (pending_.empty() && (displayFd_ < 0 || mayHaveEvents_)) {
+            while (pending_.empty() && SDL_PollEvent(&e)) Translate(e);
+            if (pending_.empty()) mayHaveEvents_ = false;
+        }
         if (pending_.empty()) return false;
         event = std::move(pending_.front());
         pending_.pop_front();
@@ -127,20 +146,31 @@ public:
     }
 
     void WaitForEvent(TMicros deadline) override {
-        // SDL waits in whole milliseconds; the last stretch is slept exactly,
-        // so a 10 ms timer fires after 10 ms and not 11.
         TMicros left = deadline == kNever ? kNever : deadline - clock_.Now();
         if (left <= 0) return;
-        if (left > 2000) {
-            int ms = left == kNever ? -1 : int(std::min<TMicros>(left / 1000 - 1, 1 << 30));
-            SDL_Event e;
-            if (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) Translate(e);
-            return;
+        if (displayFd_ < 0) return WaitWithSdl(left);
+        // Events the display has already sent may sit in Xlib's queue, where
+        // the connection no longer shows them: take them first.
+        if (mayHaveEvents_) {
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+            mayHaveEvents_ = false;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(left));
+        pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        timespec timeout{time_t(left / 1000000), long(left % 1000000) * 1000};
+        ppoll(fds, 2, left == kNever ? nullptr : &timeout, nullptr);
+        if (fds[0].revents) mayHaveEvents_ = true;
+        if (fds[1].revents & POLLIN) {
+            eventfd_t count;
+            eventfd_read(wakeFd_, &count);
+        }
     }
 
     void Wake() override {
+        if (displayFd_ >= 0) {
+            eventfd_write(wakeFd_, 1);
+            return;
+        }
         SDL_Event e{};
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
@@ -167,6 +197,7 @@ public:
         SDL_RaiseWindow(box->window);
         PaintBox(*box);
         boxes_.push_back(std::move(box));
+        mayHaveEvents_ = true;
     }
 
     void CloseMessageBox() override {
@@ -174,9 +205,22 @@ public:
         SDL_DestroyWindow(boxes_.back()->window);
         boxes_.pop_back();
         if (window_) SDL_RaiseWindow(window_);
+        mayHaveEvents_ = true;
     }
 
 private:
+    // Other displays: SDL waits in whole milliseconds, so the last stretch
+    // is slept exactly and a 10 ms timer fires after 10 ms, not 11.
+    void WaitWithSdl(TMicros left) {
+        if (left > 2000) {
+            int ms = left == kNever ? -1 : int(std::min<TMicros>(left / 1000 - 1, 1 << 30));
+            SDL_Event e;
+            if (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) Translate(e);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(left));
+    }
+
     void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) {
         TInputEvent event{kind, ch, x, y};
         pending_.push_back(std::move(event));
@@ -297,6 +341,9 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* sceneView_ = nullptr;
     Uint32 wakeEvent_ = 0;
+    int wakeFd_ = -1;     // workers write here to end the UI thread's sleep
+    int displayFd_ = -1;  // the X connection, when there is one
+    bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<BoxWindow>> boxes_;
 };

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Measures the running game and prints one markdown table (see bench/README.md).
+#
+# Builds two bench-only versions of the game in build dirs of their own:
+#   trace build  -DKELVARO_TRACE=ON                              (the game's own pace)
+#   busy build   -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS=300  (a submarine every 300 ms)
+# then starts a private Xvfb, plays the game with xdotool and reads /proc.
+# Takes about 3 minutes when nothing is built yet, under 2 when it is.
+#
+# Settings (environment): KELVARO_SRC (source tree, default: this repo),
+# BENCH_TRACE_DIR, BENCH_BUSY_DIR (build dirs), BENCH_LOGS (traces and the
+# table), BENCH_SPAWN_MS (busy build's spawn period, default 300),
+# BENCH_BUSY_SECONDS (busy window, default 30).
+set -euo pipefail
+
+began=$SECONDS
+here=$(cd "$(dirname "$0")" && pwd)
+src=${KELVARO_SRC:-$(dirname "$here")}
+trace_dir=${BENCH_TRACE_DIR:-$src/build-bench-trace}
+busy_dir=${BENCH_BUSY_DIR:-$src/build-bench-busy}
+logs=${BENCH_LOGS:-$trace_dir/bench-logs}
+spawn_ms=${BENCH_SPAWN_MS:-300}
+busy_seconds=${BENCH_BUSY_SECONDS:-30}
+jobs=2
+
+say() { echo "[run.sh] $*" >&2; }
+
+for tool in cmake Xvfb xdpyinfo xdotool /usr/bin/python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { say "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
+done
+mkdir -p "$logs"
+
+# ---- Builds ----------------------------------------------------------------
+say "building the trace build in $trace_dir"
+cmake -S "$src" -B "$trace_dir" -DCMAKE_BUILD_TYPE=Release -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS= \
+  >"$logs/configure-trace.log" 2>&1 || { say "configure failed, see $logs/configure-trace.log"; exit 1; }
+cmake --build "$trace_dir" -j$jobs --target kelvaro xclose >"$logs/build-trace.log" 2>&1 \
+  || { say "build failed, see $logs/build-trace.log"; exit 1; }
+canvas_bench=""
+if cmake --build "$trace_dir" -j$jobs --target canvas_bench >>"$logs/build-trace.log" 2>&1; then
+  canvas_bench=$trace_dir/bench/canvas_bench
+else
+  say "canvas_bench was not built (Google Benchmark missing?): its row is left out"
+fi
+
+say "building the busy build (a submarine every $spawn_ms ms) in $busy_dir"
+cmake -S "$src" -B "$busy_dir" -DCMAKE_BUILD_TYPE=Release -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS="$spawn_ms" \
+  >"$logs/configure-busy.log" 2>&1 || { say "configure failed, see $logs/configure-busy.log"; exit 1; }
+cmake --build "$busy_dir" -j$jobs --target kelvaro >"$logs/build-busy.log" 2>&1 \
+  || { say "build failed, see $logs/build-busy.log"; exit 1; }
+say "builds done after $((SECONDS - began)) s"
+
+# ---- A private X server ----------------------------------------------------
+xvfb_pid=""
+measure_pid=""
+cleanup() {
+  # Only what this script started, by its id: the measuring script (which
+  # kills its game on TERM), then the X server.
+  if [ -n "$measure_pid" ] && kill -0 "$measure_pid" 2>/dev/null; then
+    kill -TERM "$measure_pid" 2>/dev/null || true
+    wait "$measure_pid" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill -TERM "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+display=""
+for n in $(seq 71 99); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { say "no free X display number"; exit 1; }
+# No window manager: the game's window sits where it asks to be (339,193).
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  xdpyinfo -display "$display" >/dev/null 2>&1 && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { say "Xvfb did not start, see $logs/xvfb.log"; exit 1; }
+  sleep 0.05
+done
+xdpyinfo -display "$display" >/dev/null 2>&1 || { say "Xvfb did not answer in 5 s"; exit 1; }
+say "Xvfb on $display"
+
+# ---- Measuring -------------------------------------------------------------
+args=(--trace-game "$trace_dir/app/kelvaro" --busy-game "$busy_dir/app/kelvaro"
+      --xclose "$trace_dir/bench/xclose" --logs "$logs" --busy-seconds "$busy_seconds")
+[ -n "$canvas_bench" ] && args+=(--canvas-bench "$canvas_bench")
+# In the background so that a TERM or INT reaches the trap at once.
+DISPLAY=$display /usr/bin/python3 "$here/measure.py" "${args[@]}" >"$logs/table.md" &
+measure_pid=$!
+status=0
+wait "$measure_pid" || status=$?
+measure_pid=""
+
+cat "$logs/table.md"
+echo
+echo "run.sh took $((SECONDS - began)) s; traces and logs in $logs"
+exit $status
