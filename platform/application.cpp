@@ -17,6 +17,18 @@ constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
 
 void ShowMessage(const std::string& text) { Application.MessageBox(text); }
 
+TApplication::~TApplication() {
+    // Still running here means the process is ending behind the game's
+    // back (a library called exit(), say, when the display went away). The
+    // workers cannot be stopped in an orderly way now; waiting for them
+    // would hang. Leave everything to the end of the process.
+    if (scheduler_) {
+        (void)scheduler_.release();
+        (void)form_.release();
+        (void)backend_.release();
+    }
+}
+
 void TApplication::Reset() {
     Shutdown();
     terminated_ = false;

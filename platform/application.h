@@ -14,6 +14,7 @@ class THeadlessBackend;
 
 class TApplication {
 public:
+    ~TApplication();
     std::string Title;
 
     // The desktop. Throws TPlatformError when no window can be opened.

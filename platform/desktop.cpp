@@ -261,18 +261,24 @@ private:
     }
 
     void TranslateKey(const SDL_KeyboardEvent& key) {
-        if (BoxWindow* box = BoxFor(key.windowID)) {
-            (void)box;
+        if (BoxFor(key.windowID)) {
             SDL_Keycode k = key.keysym.sym;
             if (key.type == SDL_KEYDOWN &&
                 (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE))
                 Push(TInputEvent::CloseBox);
             return;
         }
-        if (key.type == SDL_KEYUP) {
-            if (key.keysym.sym == SDLK_SPACE) Push(TInputEvent::SpaceUp);
+        // Space clicks the focused button when it comes up, but only if it
+        // went down in this window: not the Space that closed a message box.
+        if (key.keysym.sym == SDLK_SPACE) {
+            if (key.type == SDL_KEYDOWN && !key.repeat) spaceWentDown_ = IsMain(key.windowID);
+            if (key.type == SDL_KEYUP && spaceWentDown_) {
+                spaceWentDown_ = false;
+                if (IsMain(key.windowID)) Push(TInputEvent::SpaceUp);
+            }
             return;
         }
+        if (key.type == SDL_KEYUP) return;
         // Keys that type a character but bring no text of their own.
         switch (key.keysym.sym) {
             case SDLK_RETURN:
@@ -343,7 +349,8 @@ private:
     Uint32 wakeEvent_ = 0;
     int wakeFd_ = -1;     // workers write here to end the UI thread's sleep
     int displayFd_ = -1;  // the X connection, when there is one
-    bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
+    bool mayHaveEvents_ = true;
+    bool spaceWentDown_ = false;  // the display may have sent something not yet taken
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<BoxWindow>> boxes_;
 };

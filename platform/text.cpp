@@ -121,4 +121,5 @@ void CloseFonts() {
     for (auto& [key, face] : faces)
         if (face) TTF_CloseFont(face);
     faces.clear();
+    FcFini();  // fontconfig's own caches; the next use sets them up again
 }

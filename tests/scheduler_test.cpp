@@ -129,6 +129,7 @@ TEST_F(SchedulerTest, ChangeCounterWakesAWaitingWorker) {
     EXPECT_EQ(passes.load(), 2);
     stop = 1;
     changes.Bump();
+    scheduler.WaitUntilWorkersBlocked();  // it has ended: the locals it uses may go
 }
 
 TEST_F(SchedulerTest, StopReleasesEveryWaitWithoutRunningPendingWork) {

@@ -138,6 +138,14 @@ void ChildProcess::Kill() {
     Reap(0);
 }
 
+std::optional<ExitStatus> ChildProcess::Terminate(Clock::duration grace) {
+    if (pid_ <= 0) return std::nullopt;
+    if (!Reap(WNOHANG)) ::kill(pid_, SIGTERM);
+    std::optional<ExitStatus> status = WaitFor(grace);
+    if (!status) Kill();
+    return status;
+}
+
 std::string ChildProcess::Output() const { return ReadFile(outPath_); }
 std::string ChildProcess::Errors() const { return ReadFile(errPath_); }
 

@@ -44,6 +44,8 @@ public:
     // Waits for the child to end, polling; nothing if it still runs at the deadline.
     std::optional<ExitStatus> WaitFor(Clock::duration timeout);
     void Kill();
+    // Asks the child to end (SIGTERM), waits, and kills it if it will not.
+    std::optional<ExitStatus> Terminate(Clock::duration grace);
 
     std::string Output() const;
     std::string Errors() const;

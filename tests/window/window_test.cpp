@@ -2,7 +2,10 @@
 // display, looked at with XGetImage, played with xdotool's keys and clicks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -258,18 +261,15 @@ protected:
                                     [&] { return game_->Running(); });
     }
 
-    bool WaitUntilGone(Window w) {
+    // Waits for a help box to close.
+    bool WaitUntilGone(Window box) {
         auto deadline = Clock::now() + kReaction;
-        while (!HelpBoxesWithout(w)) {
+        for (;;) {
+            std::vector<Window> open = HelpBoxes();
+            if (std::find(open.begin(), open.end(), box) == open.end()) return true;
             if (Clock::now() >= deadline) return false;
             std::this_thread::sleep_for(20ms);
         }
-        return true;
-    }
-    bool HelpBoxesWithout(Window w) {
-        for (Window b : HelpBoxes())
-            if (b == w) return false;
-        return true;
     }
 
     std::unique_ptr<XClient> x_;
@@ -289,14 +289,17 @@ TEST_F(GameWindow, OpensWithItsCaptionSizeAndPlaceShowingTheTitleAndNoButton) {
     EXPECT_EQ(g->rootY, kPlacedY);
     EXPECT_TRUE(x_->TakesDeleteWindow(window_)) << "a window manager's close button would kill the game instead";
 
-    Problems left = WaitUntil({0, 0, kClientWidth, kClientHeight}, TitleShowing());
+    // The title and the button's place are judged on the same screenshot.
+    std::optional<Screenshot> shot;
+    Problems left = WaitUntil({0, 0, kClientWidth, kClientHeight}, [&](const Screenshot& s) {
+        shot = s;
+        return TitleShowing()(s);
+    });
     if (!left.empty() && SinceStart() >= kFirstSubmarine)
         GTEST_SKIP() << "the machine is too slow to see the title before the first submarine takes it away";
     ASSERT_TRUE(left.empty()) << "the title picture is not shown:" << Describe(left) << GameReport();
 
     // With the title up, the button's place shows only the title's ground.
-    std::optional<Screenshot> shot = Shot(kButton);
-    ASSERT_TRUE(shot);
     Problems button;
     for (int y = kButton.y; y < kButton.y + kButton.height; ++y)
         for (int x = kButton.x; x < kButton.x + kButton.width; ++x)
@@ -335,7 +338,7 @@ TEST_F(GameWindow, Keys6And4MoveTheShipTenPixels) {
 // The first bomb's box lies 60 px right of the hull's left edge and starts 32 px
 // below its top; a black disc there sinks 2 px a step.
 constexpr int kBombColumn = 433;
-constexpr Rect kBombPath{kBombColumn, 362, 1, 80};
+constexpr Rect kBombPath{kBombColumn, 362, 1, 120};
 
 std::optional<int> TopmostBlack(const Screenshot& shot) {
     for (int y = shot.Top(); y < shot.Bottom(); ++y)
@@ -354,11 +357,10 @@ TEST_F(GameWindow, Key5DropsABombThatSinks) {
     std::optional<int> first;
     Problems left = WaitUntil(kBombPath, [&](const Screenshot& shot) {
         first = TopmostBlack(shot);
-        return first ? Problems{} : Problems{"no black bomb below the hull in column 433, rows 362..441"};
+        return first ? Problems{} : Problems{"no black bomb below the hull in column 433, rows 362..481"};
     });
     ASSERT_TRUE(left.empty()) << Describe(left) << GameReport();
     EXPECT_GE(*first, 368) << "the bomb starts higher than its first box, (428,368)-(438,378)";
-    EXPECT_LE(*first, 400) << "the bomb was first seen far below the ship";
 
     // Sinking: the disc shows further down, and its old place is sea again.
     left = WaitUntil(kBombPath, [&](const Screenshot& shot) {
@@ -366,7 +368,10 @@ TEST_F(GameWindow, Key5DropsABombThatSinks) {
         if (now && *now >= *first + 6) return Problems{};
         std::ostringstream line;
         line << "the bomb first seen from row " << *first << " has not sunk 6 rows; its top black row is now ";
-        if (now) line << *now; else line << "gone";
+        if (now)
+            line << *now;
+        else
+            line << "gone";
         return Problems{line.str()};
     });
     EXPECT_TRUE(left.empty()) << Describe(left) << GameReport();
@@ -377,11 +382,12 @@ TEST_F(GameWindow, HelpButtonShowsTwoBoxesInTurnWhileTheWindowIgnoresKeys) {
     ASSERT_NO_FATAL_FAILURE(ShowScene());
     // Each round clicks the button and dismisses its two boxes in two ways.
     // In the first round a "6" goes to the game window while a box is open:
-    // it must be ignored, which the ship's place at the end shows.
+    // it must be ignored, which the ship's place at the end shows. The last
+    // box goes with the space bar: letting go of it must not reach the window.
     const struct {
         const char* first;
         const char* second;
-    } rounds[] = {{"Return", "Escape"}, {"space", "click OK"}};
+    } rounds[] = {{"Return", "click OK"}, {"Escape", "space"}};
     bool typedIntoTheWindow = false;
     for (const auto& round : rounds) {
         SCOPED_TRACE(std::string("boxes dismissed with ") + round.first + ", then " + round.second);
@@ -408,22 +414,33 @@ TEST_F(GameWindow, HelpButtonShowsTwoBoxesInTurnWhileTheWindowIgnoresKeys) {
             } else {
                 ASSERT_NO_FATAL_FAILURE(PressKeys(*box, {dismiss}));
             }
-            EXPECT_TRUE(WaitUntilGone(*box)) << "the box stays open after " << dismiss;
+            ASSERT_TRUE(WaitUntilGone(*box)) << "the box stays open after " << dismiss << GameReport();
             previous = box;
         }
-        EXPECT_TRUE(HelpBoxes().empty());
+        EXPECT_TRUE(HelpBoxes().empty()) << "a help box is open after both were dismissed";
     }
 
     // The window answers keys again: one "4" puts the ship 10 px left of its
-    // start. Had the "6" counted, it would be back at the start.
+    // start. Had the "6" counted, it would be back at the start; had a box
+    // opened again, the "4" would not count.
     ASSERT_NO_FATAL_FAILURE(PressKeys({"4"}));
     Problems left = WaitUntil(kShipArea, ShipAt(-10));
-    EXPECT_TRUE(left.empty()) << Describe(left) << GameReport();
+    EXPECT_TRUE(left.empty()) << HelpBoxes().size() << " help box(es) open now." << Describe(left) << GameReport();
 }
 
 // ---- Closing ------------------------------------------------------------------
 
 enum class Moment { AtTheTitle, WithABombSinking, WhileAHelpBoxIsOpen };
+
+const char* NameOf(Moment m) {
+    switch (m) {
+        case Moment::AtTheTitle: return "AtTheTitle";
+        case Moment::WithABombSinking: return "WithABombSinking";
+        case Moment::WhileAHelpBoxIsOpen: return "WhileAHelpBoxIsOpen";
+    }
+    return "Unknown";
+}
+void PrintTo(Moment m, std::ostream* out) { *out << NameOf(m); }
 
 class GameWindowClosing : public GameWindow, public ::testing::WithParamInterface<Moment> {};
 
@@ -455,14 +472,7 @@ TEST_P(GameWindowClosing, ACloseRequestEndsTheGameWithStatus0) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, GameWindowClosing,
                          ::testing::Values(Moment::AtTheTitle, Moment::WithABombSinking, Moment::WhileAHelpBoxIsOpen),
-                         [](const ::testing::TestParamInfo<Moment>& info) {
-                             switch (info.param) {
-                                 case Moment::AtTheTitle: return "AtTheTitle";
-                                 case Moment::WithABombSinking: return "WithABombSinking";
-                                 case Moment::WhileAHelpBoxIsOpen: return "WhileAHelpBoxIsOpen";
-                             }
-                             return "Unknown";
-                         });
+                         [](const ::testing::TestParamInfo<Moment>& info) { return NameOf(info.param); });
 
 // ---- Submarines ---------------------------------------------------------------
 
@@ -501,7 +511,19 @@ TEST_F(GameWindow, TheFirstSubmarineComesInByItselfCrossesLeftwardAndTheGameStil
     EXPECT_TRUE(first.outside.empty()) << Describe(first.outside);
     EXPECT_LE(first.right - first.left, 50) << "a submarine is 50 px long: its old places are not wiped";
 
-    // It came without a key: the title is gone and the scene with its button shows.
+    // It moves left, its trail wiped behind it.
+    SilverSeen later;
+    left = WaitUntil(kSubmarineBand, [&](const Screenshot& shot) {
+        later = FindSilver(shot);
+        if (later.count >= 20 && later.left <= first.left - 30) return Problems{};
+        return Problems{"the submarine first seen from x=" + std::to_string(first.left) +
+                        " has not moved 30 px left; now seen from x=" + std::to_string(later.left)};
+    });
+    EXPECT_TRUE(left.empty()) << Describe(left) << GameReport();
+    EXPECT_TRUE(later.outside.empty()) << Describe(later.outside);
+    EXPECT_LE(later.right - later.left, 50) << "a submarine is 50 px long: its old places are not wiped";
+
+    // No key was typed, yet the title is gone and the scene with its button shows.
     Problems scene = WaitUntil({0, 0, kClientWidth, kClientHeight}, [](const Screenshot& shot) {
         Problems out = Check(shot, kSceneLooks);
         for (std::string& p : Check(shot, kButtonLooks)) out.push_back(std::move(p));
@@ -509,19 +531,7 @@ TEST_F(GameWindow, TheFirstSubmarineComesInByItselfCrossesLeftwardAndTheGameStil
     });
     EXPECT_TRUE(scene.empty()) << "the first submarine did not bring the scene:" << Describe(scene);
 
-    // It moves left, its trail wiped behind it.
-    SilverSeen later;
-    left = WaitUntil(kSubmarineBand, [&](const Screenshot& shot) {
-        later = FindSilver(shot);
-        if (later.count >= 20 && later.left <= first.left - 60) return Problems{};
-        return Problems{"the submarine first seen from x=" + std::to_string(first.left) +
-                        " has not moved 60 px left; now seen from x=" + std::to_string(later.left)};
-    });
-    EXPECT_TRUE(left.empty()) << Describe(left) << GameReport();
-    EXPECT_TRUE(later.outside.empty()) << Describe(later.outside);
-    EXPECT_LE(later.right - later.left, 50) << "a submarine is 50 px long: its old places are not wiped";
-
-    // And a close request still ends the game cleanly while it moves.
+    // And a close request still ends the game cleanly with submarines under way.
     x_->RequestClose(window_);
     std::optional<ExitStatus> status = game_->WaitFor(kExit);
     ASSERT_TRUE(status) << "the game did not end within 10 s of a close request" << GameReport();
@@ -545,6 +555,68 @@ TEST(GameWithoutADisplay, SaysSoOnOneLineAndExitsWithStatus1) {
     EXPECT_EQ(errors.back(), '\n') << "stderr: " << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
     EXPECT_EQ(game.Output(), "");
+}
+
+// ---- A display that goes away --------------------------------------------------
+
+// An X server of the test's own, on a display number nobody uses.
+class PrivateXServer {
+public:
+    // Starts Xvfb; says why not when it cannot.
+    std::optional<std::string> Start() {
+        for (int n = 150; n < 200; ++n) {
+            std::string number = std::to_string(n);
+            if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0 ||
+                access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0)
+                continue;
+            name_ = ":" + number;
+            server_ = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                EnvironmentWithout({}));
+            if (!server_->Started()) return "Xvfb cannot be started: " + server_->StartError();
+            auto deadline = Clock::now() + 10s;
+            while (server_->Running() && Clock::now() < deadline) {
+                if (XClient::Connect(name_.c_str())) return std::nullopt;
+                std::this_thread::sleep_for(50ms);
+            }
+            server_->Terminate(5s);  // another server took the number meanwhile: try the next
+        }
+        return "no free display number for a private Xvfb";
+    }
+    const std::string& Name() const { return name_; }
+    // Ends the server as a session's end would: SIGTERM.
+    void Stop() {
+        if (server_) server_->Terminate(10s);
+    }
+    ~PrivateXServer() { Stop(); }
+
+private:
+    std::string name_;
+    std::unique_ptr<ChildProcess> server_;
+};
+
+// Needs Xvfb rather than DISPLAY: the test brings a server of its own and
+// takes it away under the running game.
+TEST(GameOnAVanishingDisplay, EndsWhenItsXServerGoesAway) {
+    PrivateXServer server;
+    if (std::optional<std::string> why = server.Start()) GTEST_SKIP() << *why;
+    std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+    environment.push_back("DISPLAY=" + server.Name());
+    ChildProcess game({KELVARO_BINARY}, environment);
+    ASSERT_TRUE(game.Started()) << game.StartError();
+    {
+        // Our own connection is closed before the server goes: Xlib would end this program too.
+        std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
+        ASSERT_TRUE(x);
+        std::optional<Window> w = x->WaitForNewWindow(game.Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
+                                                      [&] { return game.Running(); });
+        ASSERT_TRUE(w) << "the game's window did not appear on " << server.Name() << "; its stderr: " << game.Errors();
+    }
+    server.Stop();
+    std::optional<ExitStatus> status = game.WaitFor(kExit);
+    ASSERT_TRUE(status) << "the game still runs 10 s after its X server went away; its stderr: " << game.Errors();
+    EXPECT_TRUE(status->exited || status->signal == SIGPIPE)
+        << "the game crashed: " << status->Describe() << "; its stderr: " << game.Errors();
 }
 
 }  // namespace

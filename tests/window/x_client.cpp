@@ -32,8 +32,8 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
-std::unique_ptr<XClient> XClient::Connect() {
-    Display* display = XOpenDisplay(nullptr);
+std::unique_ptr<XClient> XClient::Connect(const char* name) {
+    Display* display = XOpenDisplay(name);
     if (!display) return nullptr;
     XSetErrorHandler(IgnoreXErrors);
     return std::unique_ptr<XClient>(new XClient(display));
@@ -103,11 +103,6 @@ std::optional<Window> XClient::WaitForNewWindow(pid_t pid, const std::string& ca
         if (Clock::now() >= deadline || !stillHoping()) return std::nullopt;
         std::this_thread::sleep_for(20ms);
     }
-}
-
-bool XClient::Exists(Window w) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display_, w, &a) != 0;
 }
 
 std::optional<WindowGeometry> XClient::Geometry(Window w) {

@@ -49,8 +49,9 @@ struct WindowGeometry {
 
 class XClient {
 public:
-    // Connects to the display named by DISPLAY; nothing if that fails.
-    static std::unique_ptr<XClient> Connect();
+    // Connects to the named display, by default the one DISPLAY names;
+    // nothing if that fails.
+    static std::unique_ptr<XClient> Connect(const char* name = nullptr);
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
@@ -65,7 +66,6 @@ public:
     // or when `stillHoping` says so.
     std::optional<Window> WaitForNewWindow(pid_t pid, const std::string& caption, const std::vector<Window>& known,
                                            Clock::time_point deadline, const std::function<bool()>& stillHoping);
-    bool Exists(Window w);
 
     std::string Caption(Window w);
     std::optional<WindowGeometry> Geometry(Window w);
