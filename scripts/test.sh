@@ -19,6 +19,14 @@ for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sl
 
 DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
 
+# Installed like a desktop game: the binary, its menu entry and its icon.
+prefix=$(mktemp -d)
+cmake --install build --prefix "$prefix" >/dev/null
+desktop-file-validate "$prefix/share/applications/kelvaro.desktop"
+test -x "$prefix/bin/kelvaro"
+test -s "$prefix/share/icons/hicolor/128x128/apps/kelvaro.png"
+rm -rf "$prefix"
+
 # The sanitizers check the headless tests (the threads and the game are the same).
 for sanitizer in thread address; do
   dir=build-$sanitizer
