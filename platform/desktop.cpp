@@ -19,6 +19,7 @@
 
 // In x11_connection.cpp, away from the X headers' macros.
 int X11ConnectionFd(SDL_Window* window);
+double X11DisplayDpi(SDL_Window* window);
 
 namespace {
 
@@ -90,6 +91,11 @@ public:
         window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(),
                                    form.ClientHeight(), SDL_WINDOW_RESIZABLE);
         if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
+        // On a display of about twice the usual density (96 dpi) the scene is
+        // shown twice as large, each pixel a crisp 2 x 2 block; the game
+        // itself still paints in its own pixels.
+        scale_ = std::max(1, int(X11DisplayDpi(window_) / 96 + 0.25));
+        if (scale_ > 1) SDL_SetWindowSize(window_, form.ClientWidth() * scale_, form.ClientHeight() * scale_);
         // The position is the window's outer corner: move the client area in by the frame.
         int top = 0, left = 0;
         if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0 && (top || left))
@@ -123,9 +129,10 @@ public:
         std::vector<SDL_Rect> rects;
         for (const TRect& r : changed) {
             SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-            SDL_Rect dst = rect;
-            SDL_BlitSurface(sceneView_, &rect, target, &dst);
-            rects.push_back(rect);
+            SDL_Rect dst{rect.x * scale_, rect.y * scale_, rect.w * scale_, rect.h * scale_};
+            if (scale_ == 1) SDL_BlitSurface(sceneView_, &rect, target, &dst);
+            else SDL_BlitScaled(sceneView_, &rect, target, &dst);  // nearest: whole blocks
+            rects.push_back(dst);
         }
         SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
         mayHaveEvents_ = true;
@@ -311,7 +318,8 @@ private:
             return;
         }
         if (!IsMain(m.windowID)) return;
-        Push(m.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, m.x, m.y);
+        Push(m.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, m.x / scale_,
+             m.y / scale_);
     }
 
     void TranslateWindow(const SDL_WindowEvent& w) {
@@ -349,6 +357,7 @@ private:
     Uint32 wakeEvent_ = 0;
     int wakeFd_ = -1;     // workers write here to end the UI thread's sleep
     int displayFd_ = -1;  // the X connection, when there is one
+    int scale_ = 1;       // window pixels per scene pixel, each way
     bool mayHaveEvents_ = true;
     bool spaceWentDown_ = false;  // the display may have sent something not yet taken
     std::deque<TInputEvent> pending_;

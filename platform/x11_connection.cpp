@@ -3,10 +3,32 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdlib>
+#include <cstring>
+
 // The file descriptor of the window's X display, or -1 if it is not on X11.
 int X11ConnectionFd(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
     return ConnectionNumber(info.info.x11.display);
+}
+
+// The display's density in dots per inch: the desktop's Xft.dpi setting if
+// there is one, else the screen's size in pixels over its size in mm. 0 when
+// the window is not on X11 or the display does not say.
+double X11DisplayDpi(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    Display* display = info.info.x11.display;
+    if (const char* resources = XResourceManagerString(display)) {
+        if (const char* at = std::strstr(resources, "Xft.dpi:")) {
+            double dpi = std::atof(at + 8);
+            if (dpi > 0) return dpi;
+        }
+    }
+    int screen = DefaultScreen(display);
+    int mm = DisplayWidthMM(display, screen);
+    return mm > 0 ? DisplayWidth(display, screen) * 25.4 / mm : 0;
 }
