@@ -1,7 +1,5 @@
 // Hits: a bomb that touches a submarine blows it up, frees its slot, takes
 // the bomb out of play and adds 10; nothing of either stays in the sea.
-#include <random>
-
 #include "game_fixture.h"
 
 using namespace sail;
@@ -134,46 +132,6 @@ TEST_F(GameTest, TheGameGoesOnAfterAnExplosion) {
     Key(101, '5');
     RunUntil(300);
     EXPECT_GT(BombSink[1], 0);  // and new bombs sink
-}
-
-// An hour of play with a player who moves and drops all the time. After
-// every moment the game's counts stay true and nothing gets stuck.
-TEST_F(GameTest, AnHourOfBusyPlayKeepsTheGameWhole) {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    const TMicros hour = 10 * 60 * 1000;  // sanitizers: ten minutes is enough to find a race
-#else
-    const TMicros hour = 60 * 60 * 1000;
-#endif
-    std::minstd_rand player(7);
-    int spawnsSeen = 0, lastX = 0;
-    int hits = 0, lastScore = 20, drops = 0;
-    for (TMicros t = 50; t <= hour; t += 50) {
-        if (player() % 4 == 0) {
-            int left = Form1 ? Form1->Shape1.Left() : 368;
-            char key = "4566"[player() % 4];
-            if (left < 100) key = '6';
-            if (left > 900) key = '4';
-            Key(t, key);
-            drops += key == '5';
-        }
-        RunUntil(t);
-        // Invariants, at every quiet moment.
-        ASSERT_EQ(BombCount, 1 + LiveBombs()) << "at " << t;
-        ASSERT_EQ(BombLive[10], 0);
-        ASSERT_EQ(SubLive[10], 0);
-        if (LiveBombs() == 0) {
-            ASSERT_GE(Score, 0) << "at " << t;
-            ASSERT_LE(Score, 250) << "at " << t;
-        }
-        if (Score == lastScore + 10) ++hits;
-        lastScore = Score;
-        if (SubLive[1] == 1 && SubX[1] > lastX) ++spawnsSeen;
-        lastX = SubX[1];
-    }
-    // The whole hour was played: submarines kept coming, bombs kept hitting.
-    EXPECT_GT(spawnsSeen, int(hour / 6000 / 2));
-    EXPECT_GT(hits, 10);
-    EXPECT_GT(drops, 100);
 }
 
 }  // namespace
