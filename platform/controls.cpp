@@ -63,6 +63,22 @@ void TImage::Paint(TCanvas& canvas) {
     surface.MarkChanged(area);
 }
 
+void PaintEdge(TCanvas& canvas, const TRect& r, bool sunken) {
+    // Raised: light top and left, dark bottom and right; sunken: the reverse.
+    TColor outerLight = sunken ? clBlack : clWhite, outerDark = sunken ? clWhite : clBlack;
+    TColor innerDark = sunken ? clBtnFace : clGray;
+    auto line = [&](int l, int t, int rr, int b, TColor c) {
+        canvas.Brush.Color = c;
+        canvas.FillRect({l, t, rr, b});
+    };
+    line(r.Left, r.Top, r.Right, r.Top + 1, outerLight);
+    line(r.Left, r.Top, r.Left + 1, r.Bottom, outerLight);
+    line(r.Left, r.Bottom - 1, r.Right, r.Bottom, outerDark);
+    line(r.Right - 1, r.Top, r.Right, r.Bottom, outerDark);
+    line(r.Left + 1, r.Bottom - 2, r.Right - 1, r.Bottom - 1, innerDark);
+    line(r.Right - 2, r.Top + 1, r.Right - 1, r.Bottom - 1, innerDark);
+}
+
 void TButton::SetFocused(bool focused) {
     if (focused_ == focused) return;
     focused_ = focused;
@@ -83,19 +99,7 @@ void TButton::Paint(TCanvas& canvas) {
     TRect r = BoundsRect();
     canvas.Brush.Color = clBtnFace;
     canvas.FillRect(r);
-    // Raised: light top and left, dark bottom and right; pressed: the reverse.
-    TColor outerLight = pressed_ ? clBlack : clWhite, outerDark = pressed_ ? clWhite : clBlack;
-    TColor innerDark = pressed_ ? clBtnFace : clGray;
-    auto line = [&](int l, int t, int rr, int b, TColor c) {
-        canvas.Brush.Color = c;
-        canvas.FillRect({l, t, rr, b});
-    };
-    line(r.Left, r.Top, r.Right, r.Top + 1, outerLight);
-    line(r.Left, r.Top, r.Left + 1, r.Bottom, outerLight);
-    line(r.Left, r.Bottom - 1, r.Right, r.Bottom, outerDark);
-    line(r.Right - 1, r.Top, r.Right, r.Bottom, outerDark);
-    line(r.Left + 1, r.Bottom - 2, r.Right - 1, r.Bottom - 1, innerDark);
-    line(r.Right - 2, r.Top + 1, r.Right - 1, r.Bottom - 1, innerDark);
+    PaintEdge(canvas, r, pressed_);
 
     TTextSize size = MeasureText(Font, Caption);
     int shift = pressed_ ? 1 : 0;

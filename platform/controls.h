@@ -71,6 +71,9 @@ public:
     void Paint(TCanvas& canvas) override;
 };
 
+// The classic three-dimensional edge of buttons and dialog boxes.
+void PaintEdge(TCanvas& canvas, const TRect& r, bool sunken);
+
 // A push button with the usual raised look. It is a window of its own: it
 // lies above every other control and direct painting never covers it.
 class TButton : public TControl {

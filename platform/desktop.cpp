@@ -245,6 +245,7 @@ private:
         TCanvas canvas(*box.surface);
         canvas.Brush.Color = clBtnFace;
         canvas.FillRect(box.surface->Bounds());
+        PaintEdge(canvas, box.surface->Bounds(), false);
         DrawText(canvas, box.font, box.textX, box.textY, box.text);
         box.ok.Paint(canvas);
         SDL_Surface* target = SDL_GetWindowSurface(box.window);

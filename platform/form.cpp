@@ -40,7 +40,7 @@ void TForm::ControlChanged(TControl& control, const TRect& before) {
 
 void TForm::UpdateCanvasHole() {
     // Buttons are windows of their own: direct painting goes around them.
-    // The game has one button; a second would need a list of holes.
+    // The canvas keeps one hole: the last visible button's.
     TRect hole;
     for (TButton* b : buttons_)
         if (b->Visible()) hole = b->BoundsRect();
