@@ -83,7 +83,10 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
     int w = right - left, h = bottom - top;
     if (w <= 0 || h <= 0) return;
     // Row spans, with an empty row above and below the box.
-    std::vector<int> x0(h + 2, 0), x1(h + 2, 0);
+    std::vector<int>& x0 = rowStart_;
+    std::vector<int>& x1 = rowEnd_;
+    x0.assign(std::size_t(h) + 2, 0);
+    x1.assign(std::size_t(h) + 2, 0);
     for (int y = 0; y < h; ++y) EllipseRow(y, w, h, x0[y + 1], x1[y + 1]);
     for (int y = 0; y < h; ++y) {
         int sy = top + y;

@@ -2,6 +2,7 @@
 // one pixel wide inside the box and a solid or clear fill.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "surface.h"
 
@@ -47,4 +48,5 @@ private:
     TSurface& surface_;
     TRect clip_;
     TRect hole_;
+    std::vector<int> rowStart_, rowEnd_;  // an ellipse's rows, kept to save allocating each time
 };

@@ -39,7 +39,7 @@ TMicros THeadlessBackend::NextEventTime() { return script_.empty() ? kNever : sc
 
 void THeadlessBackend::OpenMessageBox(const std::string& caption, const std::string& text) {
     Boxes.push_back({caption, text, clock_.Now()});
-    open_.push_back(Boxes.size() - 1);
+    ++open_;
     // A box that no test means to close is closed at once, as if OK were
     // pressed straight away: a test never hangs on a forgotten box.
     bool closing = std::any_of(script_.begin(), script_.end(),
@@ -48,7 +48,9 @@ void THeadlessBackend::OpenMessageBox(const std::string& caption, const std::str
 }
 
 void THeadlessBackend::CloseMessageBox() {
-    if (open_.empty()) return;
-    Boxes[open_.back()].ClosedAt = clock_.Now();
-    open_.pop_back();
+    if (open_ == 0) return;
+    Boxes[Boxes.size() - open_].ClosedAt = clock_.Now();
+    --open_;
 }
+
+void THeadlessBackend::ForgetClosedBoxes() { Boxes.erase(Boxes.begin(), Boxes.end() - long(open_)); }

@@ -21,6 +21,7 @@ public:
     void CallAt(TMicros atMs, std::function<void()> call);  // runs on the UI thread
 
     std::vector<Box> Boxes;  // every box shown, in order
+    void ForgetClosedBoxes();  // a long test's record stays small
     int Presents = 0;
 
     TClock& Clock() override { return clock_; }
@@ -41,5 +42,5 @@ private:
 
     TVirtualClock clock_;
     std::multimap<TMicros, TInputEvent> script_;  // same moment: in the order given
-    std::vector<std::size_t> open_;              // indexes into Boxes
+    std::size_t open_ = 0;  // boxes close in the reverse order of opening: the open ones end Boxes
 };

@@ -65,14 +65,14 @@ TEST_F(GameTest, LongPlayKeepsTheGameWhole) {
         spawns += SubLive[1] == 1 && SubX[1] > lastX;
         lastX = SubX[1];
         if (settledKiB == 0 && Now() >= length / 6) settledKiB = ResidentKiB();
+        if (backend->Boxes.size() > 100) backend->ForgetClosedBoxes();
     }
     // The whole stretch was played: submarines kept coming, bombs kept hitting.
     EXPECT_GT(spawns, int(length / 6000 / 2));
     EXPECT_GT(hits, int(length / 360000));
     EXPECT_GT(drops, int(length / 36000));
     EXPECT_GT(helps, 0);
-    // What the game holds does not grow with time (the boxes the test
-    // backend records are a few bytes each).
+    // What the game holds does not grow with time.
     EXPECT_LT(ResidentKiB() - settledKiB, 1024) << "resident memory grew";
 }
 
