@@ -60,7 +60,11 @@ THeadlessBackend& TApplication::InitializeHeadless() {
 void TApplication::Adopt(TForm* form) {
     form_.reset(form);
     form->FormCreate();
-    form->Canvas.OnPainted = [this] { PresentIfDue(false); };
+    // A long step (the explosion) is shown while it paints; a short one
+    // only when it is done, never half-painted.
+    form->Canvas.OnPainted = [this] {
+        if (backend_->Clock().Now() - stepStarted_ >= kFrame) PresentIfDue(false);
+    };
     form->RepaintAll();
     backend_->OpenWindow(*form);
     PresentIfDue(true);
@@ -136,6 +140,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
 }
 
 bool TApplication::RunOneReady() {
+    stepStarted_ = backend_->Clock().Now();
     try {
         return scheduler_->RunOneReady();
     } catch (...) {

@@ -66,6 +66,7 @@ private:
     int openBoxes_ = 0;
     TMicros limit_ = kNever;  // virtual time: where RunUntilMs stops
     TMicros lastPresent_ = 0;
+    TMicros stepStarted_ = 0;  // when the timer step or hand-off now running began
 };
 
 extern TApplication Application;

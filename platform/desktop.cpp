@@ -20,6 +20,8 @@
 // In x11_connection.cpp, away from the X headers' macros.
 int X11ConnectionFd(SDL_Window* window);
 double X11DisplayDpi(SDL_Window* window);
+void* X11Display(SDL_Window* window);
+int X11EventsWaiting(void* display);
 
 namespace {
 
@@ -105,6 +107,7 @@ public:
         // exact wait per step, and a wake from a worker costs one write
         // instead of a message through the X server.
         if (wakeFd_ >= 0) displayFd_ = X11ConnectionFd(window_);
+        if (displayFd_ >= 0) display_ = X11Display(window_);
         Refit();
     }
 
@@ -115,6 +118,7 @@ public:
         window_ = nullptr;
         form_ = nullptr;
         displayFd_ = -1;
+        display_ = nullptr;
     }
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
@@ -142,7 +146,7 @@ public:
         SDL_Event e;
         // Asking the display costs a system call; skip it when nothing can
         // have come since the last time it had nothing.
-        if (pending_.empty() && (displayFd_ < 0 || mayHaveEvents_)) {
+        if (pending_.empty() && (displayFd_ < 0 || mayHaveEvents_ || EventsTaken())) {
             while (pending_.empty() && SDL_PollEvent(&e)) Translate(e);
             if (pending_.empty()) mayHaveEvents_ = false;
         }
@@ -160,9 +164,9 @@ public:
         // the connection no longer shows them: take them first.
         if (mayHaveEvents_) {
             SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
             mayHaveEvents_ = false;
         }
+        if (EventsTaken()) return;
         pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         timespec timeout{time_t(left / 1000000), long(left % 1000000) * 1000};
         ppoll(fds, 2, left == kNever ? nullptr : &timeout, nullptr);
@@ -216,6 +220,12 @@ public:
     }
 
 private:
+    // Events already taken off the connection, by SDL or by Xlib during any
+    // call: the connection's descriptor no longer shows them.
+    bool EventsTaken() {
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (display_ && X11EventsWaiting(display_) > 0);
+    }
+
     // Other displays: SDL waits in whole milliseconds, so the last stretch
     // is slept exactly and a 10 ms timer fires after 10 ms, not 11.
     void WaitWithSdl(TMicros left) {
@@ -265,6 +275,8 @@ private:
         if (!target || !form_) return;
         SDL_FillRect(target, nullptr,
                      SDL_MapRGB(target->format, RedOf(form_->Color), GreenOf(form_->Color), BlueOf(form_->Color)));
+        SDL_UpdateWindowSurface(window_);
+        mayHaveEvents_ = true;
         Push(TInputEvent::Expose);
     }
 
@@ -332,7 +344,13 @@ private:
         if (!IsMain(w.windowID)) return;
         switch (w.event) {
             case SDL_WINDOWEVENT_CLOSE: Push(TInputEvent::CloseWindow); break;
-            case SDL_WINDOWEVENT_EXPOSED: Push(TInputEvent::Expose); break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                // Show the whole window again (the part beyond the scene
+                // too); the scene is then repainted over it.
+                SDL_UpdateWindowSurface(window_);
+                mayHaveEvents_ = true;
+                Push(TInputEvent::Expose);
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: Refit(); break;
             default: break;
         }
@@ -359,6 +377,7 @@ private:
     int wakeFd_ = -1;     // workers write here to end the UI thread's sleep
     int displayFd_ = -1;  // the X connection, when there is one
     int scale_ = 1;       // window pixels per scene pixel, each way
+    void* display_ = nullptr;  // the X display, when there is one
     bool mayHaveEvents_ = true;
     bool spaceWentDown_ = false;  // the display may have sent something not yet taken
     std::deque<TInputEvent> pending_;

@@ -32,3 +32,16 @@ double X11DisplayDpi(SDL_Window* window) {
     int mm = DisplayWidthMM(display, screen);
     return mm > 0 ? DisplayWidth(display, screen) * 25.4 / mm : 0;
 }
+
+// The X display under the window, or null if it is not on X11.
+void* X11Display(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+// Events Xlib has already read from the connection and not yet handed out:
+// they no longer show on the connection's file descriptor. Asks nothing of
+// the server.
+int X11EventsWaiting(void* display) { return XEventsQueued(static_cast<Display*>(display), QueuedAlready); }

@@ -49,6 +49,7 @@ XClient::~XClient() { XCloseDisplay(display_); }
 
 int XClient::ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
 int XClient::ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+Window XClient::Root() const { return DefaultRootWindow(display_); }
 
 std::optional<long> XClient::PidOf(Window w) {
     Atom type = None;
@@ -175,6 +176,51 @@ void XClient::RequestClose(Window w) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, w, False, NoEventMask, &e);
     XSync(display_, False);
+}
+
+Window XClient::FocusedWindow() {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    return focused;
+}
+
+std::optional<Window> XClient::CreateCover(int rootX, int rootY, int width, int height, Rgb colour) {
+    int screen = DefaultScreen(display_);
+    XColor exact{};
+    exact.red = static_cast<unsigned short>(colour.r * 257);
+    exact.green = static_cast<unsigned short>(colour.g * 257);
+    exact.blue = static_cast<unsigned short>(colour.b * 257);
+    if (!XAllocColor(display_, DefaultColormap(display_, screen), &exact)) return std::nullopt;
+    XSetWindowAttributes a{};
+    a.background_pixel = exact.pixel;
+    a.override_redirect = True;
+    Window w = XCreateWindow(display_, DefaultRootWindow(display_), rootX, rootY, unsigned(width), unsigned(height), 0,
+                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
+    if (!w) return std::nullopt;
+    XMapRaised(display_, w);
+    XSync(display_, False);
+    return w;
+}
+
+void XClient::DestroyWindow(Window w) {
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+}
+
+void XClient::Unmap(Window w) {
+    XUnmapWindow(display_, w);
+    XSync(display_, False);
+}
+
+void XClient::Map(Window w) {
+    XMapWindow(display_, w);
+    XSync(display_, False);
+}
+
+bool XClient::Viewable(Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
 }
 
 }  // namespace window_test

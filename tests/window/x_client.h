@@ -58,6 +58,8 @@ public:
 
     int ScreenWidth() const;
     int ScreenHeight() const;
+    // The whole screen, as a window: what Grab reads there is what shows.
+    Window Root() const;
 
     // The mapped windows of process `pid` with this caption, at any depth
     // (a window manager, if there is one, puts them inside frames).
@@ -81,6 +83,21 @@ public:
 
     // What a window manager's close button does: a WM_DELETE_WINDOW client message.
     void RequestClose(Window w);
+
+    // The window that has the keyboard focus now.
+    Window FocusedWindow();
+
+    // A plain window of the tests' own, filled with one colour, placed on the
+    // screen above all others (no window manager moves it); nothing if it
+    // cannot be made. DestroyWindow takes it away again.
+    std::optional<Window> CreateCover(int rootX, int rootY, int width, int height, Rgb colour);
+    void DestroyWindow(Window w);
+
+    // Taking a window off the screen and putting it back: what minimising and
+    // restoring come to when there is no window manager to do them.
+    void Unmap(Window w);
+    void Map(Window w);
+    bool Viewable(Window w);
 
 private:
     explicit XClient(Display* display);
