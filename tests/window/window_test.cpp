@@ -293,17 +293,17 @@ TEST(GameWithoutADisplay, SaysSoOnOneLineAndExitsWithStatus1) {
 // An X server of the test's own, on a display number nobody uses.
 class PrivateXServer {
 public:
-    // Starts Xvfb; says why not when it cannot.
-    std::optional<std::string> Start() {
+    // Starts Xvfb with these screen settings; says why not when it cannot.
+    std::optional<std::string> Start(std::vector<std::string> screen = {"-screen", "0", "1280x1024x24"}) {
         for (int n = 150; n < 200; ++n) {
             std::string number = std::to_string(n);
             if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0 ||
                 access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0)
                 continue;
             name_ = ":" + number;
-            server_ = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                EnvironmentWithout({}));
+            std::vector<std::string> command = {"Xvfb", name_, "-nolisten", "tcp", "-noreset"};
+            command.insert(command.end(), screen.begin(), screen.end());
+            server_ = std::make_unique<ChildProcess>(command, EnvironmentWithout({}));
             if (!server_->Started()) return "Xvfb cannot be started: " + server_->StartError();
             auto deadline = Clock::now() + 10s;
             while (server_->Running() && Clock::now() < deadline) {
@@ -348,6 +348,51 @@ TEST(GameOnAVanishingDisplay, EndsWhenItsXServerGoesAway) {
     ASSERT_TRUE(status) << "the game still runs 10 s after its X server went away; its stderr: " << game.Errors();
     EXPECT_TRUE(status->exited || status->signal == SIGPIPE)
         << "the game crashed: " << status->Describe() << "; its stderr: " << game.Errors();
+}
+
+// A display of twice the usual density: the whole scene at twice the size,
+// every scene pixel a uniform 2 x 2 block.
+TEST(GameOnADenseDisplay, ShowsTheSceneTwiceAsLargeAndCrisp) {
+    PrivateXServer server;
+    if (std::optional<std::string> why = server.Start({"-screen", "0", "2400x1600x24", "-dpi", "192"}))
+        GTEST_SKIP() << *why;
+    std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+    environment.push_back("DISPLAY=" + server.Name());
+    ChildProcess game({KELVARO_BINARY}, environment);
+    ASSERT_TRUE(game.Started()) << game.StartError();
+    std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
+    ASSERT_TRUE(x);
+    std::optional<Window> w = x->WaitForNewWindow(game.Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
+                                                  [&] { return game.Running(); });
+    ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
+    std::optional<WindowGeometry> size = x->Geometry(*w);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 2 * 1073);
+    EXPECT_EQ(size->height, 2 * 721);
+
+    // The first submarine takes the title away: then the scene shows.
+    auto deadline = Clock::now() + 15s;
+    auto skyAt = [&](int sx, int sy) {
+        std::optional<Screenshot> shot = x->Grab(*w, 2 * sx, 2 * sy, 1, 1);
+        return shot && shot->At(2 * sx, 2 * sy) == Rgb{0, 0, 255};
+    };
+    while (!skyAt(600, 100) && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(skyAt(600, 100)) << "the scene did not show";
+
+    // The hull's left outline at scene x = 368 is window columns 736 and 737.
+    std::optional<Screenshot> hull = x->Grab(*w, 2 * 360, 2 * 340, 2 * 20, 2 * 10);
+    ASSERT_TRUE(hull);
+    for (int wy = 2 * 340; wy < 2 * 350; ++wy) {
+        EXPECT_EQ(hull->At(734, wy), (Rgb{0, 0, 255})) << "row " << wy;
+        EXPECT_EQ(hull->At(735, wy), (Rgb{0, 0, 255})) << "row " << wy;
+        EXPECT_EQ(hull->At(736, wy), (Rgb{0, 0, 0})) << "row " << wy;
+        EXPECT_EQ(hull->At(737, wy), (Rgb{0, 0, 0})) << "row " << wy;
+        EXPECT_EQ(hull->At(738, wy), (Rgb{192, 220, 192})) << "row " << wy;
+    }
+    x->RequestClose(*w);
+    std::optional<ExitStatus> status = game.WaitFor(kExit);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
 }
 
 }  // namespace
