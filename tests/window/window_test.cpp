@@ -315,6 +315,17 @@ public:
         return "no free display number for a private Xvfb";
     }
     const std::string& Name() const { return name_; }
+    // The environment for a game on this server alone.
+    std::vector<std::string> GameEnvironment() const {
+        std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+        environment.push_back("DISPLAY=" + name_);
+        return environment;
+    }
+    // Waits for the game's window on this server.
+    std::optional<Window> WaitForGameWindow(XClient& x, ChildProcess& game) const {
+        return x.WaitForNewWindow(game.Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
+                                  [&] { return game.Running(); });
+    }
     // Ends the server as a session's end would: SIGTERM.
     void Stop() {
         if (server_) server_->Terminate(10s);
@@ -331,16 +342,13 @@ private:
 TEST(GameOnAVanishingDisplay, EndsWhenItsXServerGoesAway) {
     PrivateXServer server;
     if (std::optional<std::string> why = server.Start()) GTEST_SKIP() << *why;
-    std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
-    environment.push_back("DISPLAY=" + server.Name());
-    ChildProcess game({KELVARO_BINARY}, environment);
+    ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
     ASSERT_TRUE(game.Started()) << game.StartError();
     {
         // Our own connection is closed before the server goes: Xlib would end this program too.
         std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
         ASSERT_TRUE(x);
-        std::optional<Window> w = x->WaitForNewWindow(game.Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
-                                                      [&] { return game.Running(); });
+        std::optional<Window> w = server.WaitForGameWindow(*x, game);
         ASSERT_TRUE(w) << "the game's window did not appear on " << server.Name() << "; its stderr: " << game.Errors();
     }
     server.Stop();
@@ -356,14 +364,11 @@ TEST(GameOnADenseDisplay, ShowsTheSceneTwiceAsLargeAndCrisp) {
     PrivateXServer server;
     if (std::optional<std::string> why = server.Start({"-screen", "0", "2400x1600x24", "-dpi", "192"}))
         GTEST_SKIP() << *why;
-    std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
-    environment.push_back("DISPLAY=" + server.Name());
-    ChildProcess game({KELVARO_BINARY}, environment);
+    ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
     ASSERT_TRUE(game.Started()) << game.StartError();
     std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
     ASSERT_TRUE(x);
-    std::optional<Window> w = x->WaitForNewWindow(game.Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
-                                                  [&] { return game.Running(); });
+    std::optional<Window> w = server.WaitForGameWindow(*x, game);
     ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
     std::optional<WindowGeometry> size = x->Geometry(*w);
     ASSERT_TRUE(size);
