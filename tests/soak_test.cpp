@@ -72,8 +72,13 @@ TEST_F(GameTest, LongPlayKeepsTheGameWhole) {
     EXPECT_GT(hits, int(length / 360000));
     EXPECT_GT(drops, int(length / 36000));
     EXPECT_GT(helps, 0);
-    // What the game holds does not grow with time.
+    // What the game holds does not grow with time. (The sanitizers keep
+    // freed memory and shadow memory of their own: no measure there.)
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(ResidentKiB() - settledKiB, 1024) << "resident memory grew";
+#else
+    (void)settledKiB;
+#endif
 }
 
 }  // namespace
