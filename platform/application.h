@@ -47,8 +47,6 @@ public:
     // Shows a UI handler's failure in a box; the game goes on.
     void HandleException(std::exception_ptr error);
 
-    TBackend& Backend() { return *backend_; }
-
 private:
     void Adopt(TForm* form);
     void RunLoop(const std::function<bool()>& done);

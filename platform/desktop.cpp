@@ -18,9 +18,9 @@
 #include "text.h"
 
 // In x11_connection.cpp, away from the X headers' macros.
-int X11ConnectionFd(SDL_Window* window);
 double X11DisplayDpi(SDL_Window* window);
 void* X11Display(SDL_Window* window);
+int X11ConnectionFd(void* display);
 int X11EventsWaiting(void* display);
 
 namespace {
@@ -106,8 +106,8 @@ public:
         // On X11 the loop sleeps on the display's connection itself: one
         // exact wait per step, and a wake from a worker costs one write
         // instead of a message through the X server.
-        if (wakeFd_ >= 0) displayFd_ = X11ConnectionFd(window_);
-        if (displayFd_ >= 0) display_ = X11Display(window_);
+        if (wakeFd_ >= 0) display_ = X11Display(window_);
+        if (display_) displayFd_ = X11ConnectionFd(display_);
         Refit();
     }
 

@@ -22,14 +22,13 @@ public:
 
     std::vector<Box> Boxes;  // every box shown, in order
     void ForgetClosedBoxes();  // a long test's record stays small
-    int Presents = 0;
 
     TClock& Clock() override { return clock_; }
     TVirtualClock& VirtualClock() { return clock_; }
     bool VirtualTime() const override { return true; }
     void OpenWindow(TForm&) override {}
     void CloseWindow() override {}
-    void Present(TSurface&, const std::vector<TRect>&) override { ++Presents; }
+    void Present(TSurface&, const std::vector<TRect>&) override {}
     bool PollEvent(TInputEvent& event) override;
     void WaitForEvent(TMicros) override {}
     void Wake() override {}

@@ -10,7 +10,6 @@
 struct TPicture {
     int Width = 0, Height = 0;
     std::vector<TColor> Pixels;  // row after row
-    bool Empty() const { return Pixels.empty(); }
 };
 
 // Fills `out`, or leaves it empty and says why in `error`.

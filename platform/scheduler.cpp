@@ -183,11 +183,6 @@ int TScheduler::RunningWorkers() {
     return running_;
 }
 
-bool TScheduler::Stopping() {
-    std::lock_guard lock(mutex_);
-    return stopping_;
-}
-
 void TScheduler::Stop() {
     std::vector<std::thread> threads;
     {

@@ -84,7 +84,6 @@ public:
     // Releases every wait, drops pending work without running it, stops
     // timers for good, then joins all workers.
     void Stop();
-    bool Stopping();
 
 private:
     struct Waiter {

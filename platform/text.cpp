@@ -77,8 +77,6 @@ TTF_Font* Face(const TFont& font) {
 
 }  // namespace
 
-std::string FontFileFor(const TFont& font) { return MatchFace(font).path; }
-
 TTextSize MeasureText(const TFont& font, const std::string& text) {
     TTF_Font* face = Face(font);
     if (!face) return {};

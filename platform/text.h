@@ -26,8 +26,5 @@ TTextSize MeasureText(const TFont& font, const std::string& text);
 // over what lies beneath, within the canvas's clip.
 void DrawText(TCanvas& canvas, const TFont& font, int x, int y, const std::string& text);
 
-// The file of the face fontconfig chose for the font; empty if none.
-std::string FontFileFor(const TFont& font);
-
 // Closes every open face; the next use opens them again.
 void CloseFonts();

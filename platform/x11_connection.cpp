@@ -6,13 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// The file descriptor of the window's X display, or -1 if it is not on X11.
-int X11ConnectionFd(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-    return ConnectionNumber(info.info.x11.display);
-}
+// The file descriptor of the X connection.
+int X11ConnectionFd(void* display) { return ConnectionNumber(static_cast<Display*>(display)); }
 
 // The display's density in dots per inch: the desktop's Xft.dpi setting if
 // there is one, else the screen's size in pixels over its size in mm. 0 when
