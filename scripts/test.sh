@@ -11,11 +11,15 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j$jobs
 
 # A private X server for the real-window tests.
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and tells it on a pipe, so two
+# runs side by side never share a server.
+exec {displayfd}<> <(:)
+Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
+exec {displayfd}<&-
+display=:$number
 
 DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
 
