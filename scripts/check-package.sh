@@ -92,6 +92,7 @@ check_exec() {  # prefix, expected Exec value
   local seen
   seen=$(grep "^Exec=" "$entry")
   [ "$seen" = "Exec=$want" ] || fail "installed under $prefix: expected Exec=$want, saw $seen"
+  test -x "$dest$prefix/$bindir/kelvaro" || fail "installed under $prefix: no binary in $bindir"
   test -s "$dest$prefix/share/icons/hicolor/16x16/apps/kelvaro.png" || fail "installed under $prefix: no icon"
 }
 bindir=$(sed -n 's/^KELVARO_INSTALL_BINDIR:STRING=//p' "$build/CMakeCache.txt")
