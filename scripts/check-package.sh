@@ -99,4 +99,22 @@ bindir=$(sed -n 's/^KELVARO_INSTALL_BINDIR:STRING=//p' "$build/CMakeCache.txt")
 check_exec /usr/local kelvaro
 check_exec /home/player/.local "/home/player/.local/$bindir/kelvaro"
 check_exec '/opt/my games/50% "$off"' "\"/opt/my games/50%% \\\\\"\\\\\$off\\\\\"/$bindir/kelvaro\""
+
+# And the menu really starts it: GLib (behind GNOME's and most menus) hides
+# an entry whose command it cannot find, and the session's PATH may lack
+# ~/.local/bin. Installed there, launched as a menu does, with a bare PATH.
+home=$work/home
+cmake --install "$build" --prefix "$home/.local" >/dev/null
+PATH=/usr/bin:/bin gio launch "$home/.local/share/applications/kelvaro.desktop" 2>"$work/launch" ||
+  { cat "$work/launch" >&2; fail "the menu entry installed under ~/.local does not start the game"; }
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name "^$caption\$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "the game started from the ~/.local menu entry showed no window"
+launched=$(xdotool getwindowpid "$window")
+"$xclose" "$window"
+for _ in $(seq 100); do kill -0 "$launched" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$launched" 2>/dev/null && { kill -9 "$launched"; fail "the game started from the menu entry did not close"; }
 echo "check-package: the package and the installs are fine"

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils libx11-dev desktop-file-utils time python3
-  dpkg-dev lintian appstream imagemagick
+  dpkg-dev lintian appstream imagemagick libglib2.0-bin
 )
 [ "${1:-}" = "--play" ] && packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev
                                      libfontconfig-dev libjpeg-dev zlib1g-dev fonts-dejavu-core)

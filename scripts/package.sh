@@ -17,6 +17,6 @@ rm -f $dir/kelvaro_*.deb
 cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
       -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
       -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build $dir -j2 --target kelvaro icon dist_files >&2
+cmake --build $dir -j2 --target installable >&2
 (cd $dir && cpack -G DEB >&2)
 ls $dir/kelvaro_*.deb
