@@ -27,6 +27,8 @@ grep -v "running with root privileges" "$work/lintian" || true
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+dpkg-deb -e "$deb" "$work/control"
+(cd "$root" && md5sum --check --quiet "$work/control/md5sums") || fail "the package's md5sums do not match its files"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$(basename "$deb")" = "kelvaro_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected name $deb"
 [ -n "$(dpkg-deb -f "$deb" Depends | grep libsdl2)" ] || fail "no library dependencies computed"
