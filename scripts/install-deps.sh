@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev zlib1g-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev dpkg-dev lintian appstream imagemagick libglib2.0-bin
   xvfb xdotool x11-utils libx11-dev desktop-file-utils time python3
-  dpkg-dev lintian appstream imagemagick libglib2.0-bin
 )
 [ "${1:-}" = "--play" ] && packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev
-                                     libfontconfig-dev libjpeg-dev zlib1g-dev fonts-dejavu-core)
+                                     libfontconfig-dev libjpeg-dev fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

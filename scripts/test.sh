@@ -23,6 +23,14 @@ display=:$number
 
 DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
 
+# Installed like a desktop game: the binary, its menu entry and its icon.
+prefix=$(mktemp -d)
+cmake --install build --prefix "$prefix" >/dev/null
+desktop-file-validate "$prefix/share/applications/kelvaro.desktop"
+test -x "$prefix/bin/kelvaro"
+test -s "$prefix/share/icons/hicolor/128x128/apps/kelvaro.png"
+rm -rf "$prefix"
+
 # Shipped like a desktop game: the Debian package, checked, and the packaged
 # game started and closed on the same X server; installs under other prefixes.
 DISPLAY=$display scripts/check-package.sh build
