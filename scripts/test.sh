@@ -31,6 +31,10 @@ test -x "$prefix/bin/kelvaro"
 test -s "$prefix/share/icons/hicolor/128x128/apps/kelvaro.png"
 rm -rf "$prefix"
 
+# Shipped like a desktop game: the Debian package, checked, and the packaged
+# game started and closed on the same X server; installs under other prefixes.
+DISPLAY=$display scripts/check-package.sh build
+
 # The sanitizers check the headless tests (the threads and the game are the same).
 for sanitizer in thread address; do
   dir=build-$sanitizer

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Takes the README's screenshot from the real game: builds it, starts it on
+# a private X server, plays a moment (a key takes the title away, the ship
+# moves, bombs sink, the first submarine crosses) and captures the window.
+# Usage: scripts/screenshot.sh [OUTPUT.png]   (default docs/screenshot.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output=${1:-docs/screenshot.png}
+scripts/install-deps.sh
+
+cmake -S . -B build >/dev/null
+cmake --build build -j2 --target kelvaro xclose >/dev/null
+
+exec {displayfd}<> <(:)
+Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+game=""
+cleanup() {
+  [ -n "$game" ] && kill "$game" 2>/dev/null
+  kill $xvfb 2>/dev/null || true
+}
+trap cleanup EXIT
+read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
+exec {displayfd}<&-
+export DISPLAY=:$number
+
+build/app/kelvaro &
+game=$!
+started=$(date +%s.%N)
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --pid $game --name "^Kelvaro - as coded by Corvineth\$" 2>/dev/null | head -n 1) &&
+    [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the game showed no window" >&2; exit 1; }
+xdotool windowfocus --sync "$window"
+
+at() {  # waits until this many seconds after the start
+  sleep "$(awk -v at="$1" -v start="$started" -v now="$(date +%s.%N)" 'BEGIN { d = at - (now - start); print (d > 0 ? d : 0) }')"
+}
+# The title goes at the first key; the ship steers right and drops three
+# bombs a second apart, so they hang at three depths when the first
+# submarine (about 6 s after the start) is half way across.
+at 1.0; xdotool key --delay 60 6 6 6 6 6 6
+at 2.5; xdotool key 5
+at 3.5; xdotool key 4 4 4 5
+at 4.5; xdotool key 6 6 6 6 6 6 6 5
+at 6.9
+import -window "$window" -strip "$output.tmp.png"
+mv "$output.tmp.png" "$output"
+build/bench/xclose "$window"
+wait $game && game=""
+echo "$output"
