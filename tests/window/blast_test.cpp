@@ -25,6 +25,15 @@ constexpr Rgb kYellow{255, 255, 0};
 constexpr auto kShortestBlast = 120ms;
 constexpr auto kLongestBlast = 400ms;
 
+// A game built with a sanitizer (these tests are built alike) paints the
+// blast many times slower, about 2 s under ThreadSanitizer: then it shows
+// for as long as the painting takes, and only the shortest time is checked.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowPainting = true;
+#else
+constexpr bool kSlowPainting = false;
+#endif
+
 // The first submarine's lane where it comes in, and the row through the
 // middle of every blast it can meet under the ship: the submarine's top is
 // 380, the blast's middle row 390, and it is hit with its left end between
@@ -88,19 +97,20 @@ TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
 
     // Look at the blast's row as often as the X server answers, until the
     // blast has come and gone (or clearly never came).
+    auto shows = [](const Look& l) { return l.red || l.yellow; };
     std::vector<Look> looks;
-    auto giveUp = cameIn + 3s;
+    auto giveUp = cameIn + (kSlowPainting ? 20s : 3s);
+    bool seen = false;
     std::optional<Clock::time_point> gone;
     while (Clock::now() < giveUp && game_->Running()) {
         std::optional<Screenshot> shot = Shot(kBlastRow);
         if (!shot) continue;
         looks.push_back(LookAt(*shot));
-        bool seen = std::any_of(looks.begin(), looks.end(), [](const Look& l) { return l.yellow; });
-        if (seen && !looks.back().yellow && !gone) gone = looks.back().at;
+        seen |= shows(looks.back());
+        if (seen && !shows(looks.back()) && !gone) gone = looks.back().at;
         if (gone && Clock::now() >= *gone + 300ms) break;
     }
 
-    auto shows = [](const Look& l) { return l.red || l.yellow; };
     auto first = std::find_if(looks.begin(), looks.end(), shows);
     ASSERT_NE(first, looks.end()) << "no blast was seen in " << looks.size() << " looks at the row under the ship"
                                   << GameReport();
@@ -142,7 +152,9 @@ TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
     EXPECT_EQ(yellowWithoutRing, 0) << "yellow without its red ring:" << timeline.str();
     EXPECT_GE(longest, kShortestBlast) << "the blast was on screen for only " << Ms(shown) << " to " << Ms(longest)
                                        << " ms:" << timeline.str();
-    EXPECT_LE(shown, kLongestBlast) << "the blast stayed on screen for " << Ms(shown) << " ms:" << timeline.str();
+    if (!kSlowPainting) {
+        EXPECT_LE(shown, kLongestBlast) << "the blast stayed on screen for " << Ms(shown) << " ms:" << timeline.str();
+    }
 
     // The game goes on, and still ends when asked.
     x_->RequestClose(window_);
