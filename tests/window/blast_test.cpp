@@ -140,15 +140,18 @@ TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
     }
     Clock::duration shown = last->at - first->at;
     Clock::duration longest = after->at - first->at;  // it may have gone just before the next look
-    std::printf("[ blast    ] on screen for %lld ms (at most %lld ms), in %d looks about %lld us apart:%s\n",
+    std::printf("[ blast    ] on screen for %lld ms (at most %lld ms), in %d looks about %lld us apart, %d of them "
+                "the red disc alone:%s\n",
                 Ms(shown), Ms(longest), lookedWhileShown,
                 (long long)std::chrono::duration_cast<std::chrono::microseconds>(shown).count() /
                     std::max(1, lookedWhileShown - 1),
-                timeline.str().c_str());
+                redAlone, timeline.str().c_str());
     RecordProperty("blast_on_screen_ms", std::to_string(Ms(shown)));
 
     EXPECT_EQ(missing, 0) << "the blast came and went while it showed:" << timeline.str();
     EXPECT_GT(whole, 0) << "no look saw the yellow disc inside its red ring:" << timeline.str();
+    EXPECT_TRUE(last->yellow && last->redBothSides) << "the picture held last was not the whole blast:"
+                                                    << timeline.str();
     EXPECT_EQ(yellowWithoutRing, 0) << "yellow without its red ring:" << timeline.str();
     EXPECT_GE(longest, kShortestBlast) << "the blast was on screen for only " << Ms(shown) << " to " << Ms(longest)
                                        << " ms:" << timeline.str();
