@@ -10,6 +10,12 @@ namespace {
 
 constexpr int BlastRepeats = 5000;  // the blast is painted this many times over
 
+// How long a blast stays on screen from its start. Those 5000 repaints once
+// took a good part of a second and were the blast's duration; today they
+// take a few milliseconds, and a blast nobody sees is no reward. So the
+// screen holds it, whatever the processor's speed.
+constexpr int BlastShowsMs = 150;
+
 // The bomb's box lies within the submarine's box widened by a few pixels
 // (3 left, 6 right, 5 above, 4 below); all four tests are strict.
 bool Touches(int j, int i) {
@@ -39,8 +45,12 @@ void Bulletwatch::Execute() {
 
 void Bulletwatch::Explode() {
     int i = HitSub, j = HitBomb;
-    if (SubLive[i] != 1) return;  // it left the sea while the explosion waited
+    // The watcher's test again: while the explosion waited, the submarine
+    // may have left the sea and its slot been given to a newcomer at the
+    // right edge, which no bomb has touched.
+    if (BombLive[j] != 1 || SubLive[i] != 1 || !Touches(j, i)) return;
     Trace("explode-begin");
+    TMicros began = Application.Now();
     TCanvas& canvas = Form1->Canvas;
     int x = SubX[i], y = SubY[i];
     for (int k = 0; k < BlastRepeats; ++k) {
@@ -53,6 +63,7 @@ void Bulletwatch::Explode() {
         canvas.Brush.Style = bsSolid;
         canvas.Ellipse(x - 18, y - 18, x + 38, y + 38);
     }
+    Application.HoldScreen(began, BlastShowsMs);  // the game stands still meanwhile
     // Paint out the blast, the rest of the submarine and the bomb that hit it.
     canvas.Brush.Color = clAqua;
     canvas.Pen.Color = clAqua;

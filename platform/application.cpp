@@ -35,6 +35,7 @@ void TApplication::Reset() {
     openBoxes_ = 0;
     limit_ = kNever;
     lastPresent_ = 0;
+    heldBack_.clear();
     RandSeed = 0;  // a new run draws the same numbers
 }
 
@@ -97,6 +98,36 @@ void TApplication::RunUntilMs(TMicros ms) {
 }
 
 TMicros TApplication::NowMs() { return backend_->Clock().Now() / 1000; }
+TMicros TApplication::Now() { return backend_->Clock().Now(); }
+
+void TApplication::HoldScreen(TMicros since, int ms) {
+    TBackend& backend = *backend_;
+    TMicros until = since + TMicros(ms) * 1000;
+    PresentIfDue(true);
+    while (!terminated_ && backend.Clock().Now() < until) {
+        if (backend.VirtualTime()) scheduler_->WaitUntilWorkersBlocked();
+        TInputEvent event;
+        while (!terminated_ && backend.PollEvent(event)) {
+            if (event.kind == TInputEvent::CloseWindow || event.kind == TInputEvent::Call) Dispatch(event);
+            else heldBack_.push_back(std::move(event));
+        }
+        if (terminated_) return;
+        if (backend.VirtualTime()) {
+            TMicros next = std::min(until, backend.NextEventTime());
+            if (next > backend.Clock().Now()) static_cast<THeadlessBackend&>(backend).VirtualClock().AdvanceTo(next);
+        } else {
+            PresentIfDue(false);
+            backend.WaitForEvent(until);
+        }
+    }
+}
+
+bool TApplication::NextEvent(TInputEvent& event) {
+    if (heldBack_.empty()) return backend_->PollEvent(event);
+    event = std::move(heldBack_.front());
+    heldBack_.pop_front();
+    return true;
+}
 
 void TApplication::RunLoop(const std::function<bool()>& done) {
     while (!terminated_ && !done())
@@ -111,7 +142,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
         // One thing at a time, each once every worker has settled: the same
         // game gives the same pictures on every run.
         scheduler_->WaitUntilWorkersBlocked();
-        if (backend.PollEvent(event)) {
+        if (NextEvent(event)) {
             Dispatch(event);
             return true;
         }
@@ -122,7 +153,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
         static_cast<THeadlessBackend&>(backend).VirtualClock().AdvanceTo(next);
         return true;
     }
-    while (backend.PollEvent(event)) {
+    while (NextEvent(event)) {
         Dispatch(event);
         if (terminated_ || done()) return true;
     }
@@ -132,7 +163,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
     PresentIfDue(false);
     TMicros deadline = scheduler_->NextDue();
     if (form_ && form_->Surface().HasChanges()) deadline = std::min(deadline, lastPresent_ + kFrame);
-    if (deadline <= backend.Clock().Now()) return true;
+    if (deadline <= backend.Clock().Now() || !heldBack_.empty()) return true;
     scheduler_->SleepingUntil(deadline);
     if (scheduler_->NextDue() >= deadline) backend.WaitForEvent(deadline);
     scheduler_->Awake();

@@ -1,6 +1,7 @@
 // The application object: it owns the backend, the scheduler and the main
 // window, and runs the UI thread's message loop.
 #pragma once
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,6 +38,16 @@ public:
     // Virtual time only: runs the game until the clock reads `ms`.
     void RunUntilMs(TMicros ms);
     TMicros NowMs();
+    // The application's clock in microseconds (virtual time in tests).
+    TMicros Now();
+
+    // UI thread, inside a step: keeps the window showing what is painted
+    // now until `ms` milliseconds after the moment `since` (of Now()).
+    // Nothing else runs meanwhile: no timer step, no hand-off, and input
+    // waits its turn, except a close request, which ends the hold at once.
+    // On virtual time the clock moves on only once every worker is blocked,
+    // and a test's own calls run at their moments (they look at the screen).
+    void HoldScreen(TMicros since, int ms);
 
     // Closes the main window: stops and joins the workers, then frees it.
     void Shutdown();
@@ -52,6 +63,7 @@ private:
     void RunLoop(const std::function<bool()>& done);
     bool RunLoopOnce(const std::function<bool()>& done);
     void Dispatch(TInputEvent& event);
+    bool NextEvent(TInputEvent& event);  // what a hold kept back first, then the window's
     bool RunOneReady();
     void PresentIfDue(bool now);
     void Reset();
@@ -65,6 +77,7 @@ private:
     TMicros limit_ = kNever;  // virtual time: where RunUntilMs stops
     TMicros lastPresent_ = 0;
     TMicros stepStarted_ = 0;  // when the timer step or hand-off now running began
+    std::deque<TInputEvent> heldBack_;  // input that came while the screen was held
 };
 
 extern TApplication Application;

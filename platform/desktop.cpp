@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -373,9 +374,12 @@ private:
     TForm* form_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Surface* sceneView_ = nullptr;
+    // Wake reads these three on worker threads. The first two are set once,
+    // in the constructor, before any worker starts; the window comes and
+    // goes while the workers run, so its connection's descriptor is atomic.
     Uint32 wakeEvent_ = 0;
     int wakeFd_ = -1;     // workers write here to end the UI thread's sleep
-    int displayFd_ = -1;  // the X connection, when there is one
+    std::atomic<int> displayFd_{-1};  // the X connection, when there is one
     int scale_ = 1;       // window pixels per scene pixel, each way
     void* display_ = nullptr;  // the X display, when there is one
     bool mayHaveEvents_ = true;

@@ -96,8 +96,9 @@ void TScheduler::Forget(TTimer& timer) {
     armed_.erase(std::remove(armed_.begin(), armed_.end(), &timer), armed_.end());
 }
 
-void TScheduler::StartThread(std::function<void()> body) {
+void TScheduler::StartThread(std::function<void()> body, int* order) {
     std::lock_guard lock(mutex_);
+    if (order) *order = int(threads_.size()) + 1;
     ++alive_;
     ++running_;
     threads_.emplace_back([this, body = std::move(body)] {

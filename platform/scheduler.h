@@ -67,7 +67,9 @@ public:
     void Forget(TTimer& timer);  // the timer is going away
 
     // Starts a worker thread; it counts as running until it blocks or ends.
-    void StartThread(std::function<void()> body);
+    // `order`, if given, gets its place among the threads started (1 for
+    // the first) before it runs.
+    void StartThread(std::function<void()> body, int* order = nullptr);
 
     // UI side. Runs one pending synchronise or one due timer; false if none.
     bool RunOneReady();

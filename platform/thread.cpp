@@ -8,7 +8,12 @@
 
 namespace {
 
-// Below normal means a higher nice value, for this thread alone.
+int CurrentThreadId() { return int(syscall(SYS_gettid)); }
+
+// Below normal means a higher nice value than the program's own, for this
+// thread alone. (Counted from the program's, not from the thread that
+// started it: a thread inherits its starter's value, and a worker started by
+// a worker would otherwise end up lower still.)
 int NiceStepFor(TThreadPriority priority) {
     switch (priority) {
         case tpIdle: return 19;
@@ -23,13 +28,15 @@ int NiceStepFor(TThreadPriority priority) {
 void TThread::Resume() {
     if (started_) return;
     started_ = true;
-    Scheduler().StartThread([this] { Run(); });
+    ResumedFrom = CurrentThreadId();
+    Scheduler().StartThread([this] { Run(); }, &ResumeOrder);
 }
 
 void TThread::Run() {
+    ThreadID = CurrentThreadId();
     if (int step = NiceStepFor(Priority)) {
-        pid_t tid = pid_t(syscall(SYS_gettid));
-        setpriority(PRIO_PROCESS, id_t(tid), getpriority(PRIO_PROCESS, id_t(tid)) + step);
+        int program = getpriority(PRIO_PROCESS, id_t(getpid()));
+        setpriority(PRIO_PROCESS, id_t(ThreadID.load()), program + step);
     }
     try {
         Execute();

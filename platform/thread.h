@@ -2,6 +2,7 @@
 // suspended, given a priority, optionally freeing itself when its body
 // returns, and able to run a method on the UI thread.
 #pragma once
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -17,6 +18,13 @@ public:
     TThreadPriority Priority = tpNormal;
     bool FreeOnTerminate = false;
     std::exception_ptr FatalException;  // what ended the body, if anything
+
+    // Who started whom, and when: the system's id of the thread that runs
+    // the body (0 until it runs), that of the thread that resumed it, and
+    // its place among the threads started in this run (1 for the first).
+    std::atomic<int> ThreadID{0};
+    int ResumedFrom = 0;
+    int ResumeOrder = 0;
 
     void Resume();
 

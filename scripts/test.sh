@@ -46,4 +46,6 @@ for sanitizer in thread address; do
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     setarch "$(uname -m)" -R ctest --test-dir $dir --output-on-failure -j$jobs -L headless
 done
+# A few real-window tests against the ThreadSanitizer build of the game itself.
+DISPLAY=$display scripts/window-tsan.sh build-thread
 echo "All tests passed."

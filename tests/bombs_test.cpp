@@ -121,6 +121,20 @@ INSTANTIATE_TEST_SUITE_P(Score, ScoreRange,
                          ::testing::Values(ScoreCase{255, 20}, ScoreCase{251, 20}, ScoreCase{-5, 20},
                                            ScoreCase{250, 250}, ScoreCase{0, 0}));
 
+TEST_P(ScoreRange, WithBombsInTheWaterTheResetWaitsForTheEndOfThePass) {
+    // Three bombs: a pass steps them at 100, 200 and 300 and only then
+    // looks at the score. A score gone astray after the first step stays
+    // so through the second.
+    ShipOutOfReach(0);
+    Keys(0, "555");
+    int set = GetParam().set, midPass = 0;
+    At(150, [set] { Score = set; });
+    At(250, [&] { midPass = Score; });
+    RunUntil(301);
+    EXPECT_EQ(midPass, set);
+    EXPECT_EQ(Score, GetParam().after);
+}
+
 TEST_F(GameTest, FiveDropsShowMinusFiveUntilTheNextDropShowsTheReset) {
     Keys(0, "55555");
     RunUntil(0);

@@ -1,5 +1,7 @@
 // The keys: any key ends the title, 4 and 6 steer, 5 drops a bomb; and
 // the help button's two boxes.
+#include <stdexcept>
+
 #include "game_fixture.h"
 
 using namespace sail;
@@ -108,5 +110,62 @@ TEST_F(GameTest, KeysReachTheWindowWhileTheButtonHasTheFocus) {
     RunUntil(7400);
     EXPECT_EQ(backend->Boxes.size(), 2u + 2u + 2u);
 }
+
+// A UI handler that fails: the application shows what went wrong in a
+// box captioned with its title, and the game goes on.
+struct FailureCase {
+    const char* name;
+    std::function<void(GameTest&, TMicros)> fail;  // makes a handler throw at a moment
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class FailingHandler : public GameTest, public ::testing::WithParamInterface<FailureCase> {
+public:
+    using GameTest::At;
+    using GameTest::ClickHelp;
+};
+
+TEST_P(FailingHandler, ShowsTheFailureInABoxAndTheGameGoesOn) {
+    Key(0, 'x');  // the help button shows
+    PlaceSubmarine(5900, 2, 1075, 500);
+    GetParam().fail(*this, 6000);
+    Key(6100, '5');
+    RunUntil(6100);
+    ASSERT_EQ(backend->Boxes.size(), 1u);
+    EXPECT_EQ(backend->Boxes[0].Text, "the handler failed");
+    EXPECT_EQ(backend->Boxes[0].Caption, "Kelvaro by Ostrevan(2003)");
+    EXPECT_EQ(backend->Boxes[0].OpenedAt, 6000000);
+    // Bombs still sink, submarines still cross, keys still steer.
+    int x = SubX[2];
+    Key(6150, '6');
+    RunUntil(6400);
+    EXPECT_GT(BombSink[1], 0);
+    EXPECT_LT(SubX[2], x);
+    EXPECT_EQ(Form1->Shape1.Left(), 378);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailingHandler,
+    ::testing::Values(
+        FailureCase{"AnEvent",
+                    [](GameTest& g, TMicros ms) {
+                        static_cast<FailingHandler&>(g).At(ms, [] { throw std::runtime_error("the handler failed"); });
+                    }},
+        FailureCase{"AButtonClick",
+                    [](GameTest& g, TMicros ms) {
+                        auto& t = static_cast<FailingHandler&>(g);
+                        t.At(0, [] { Form1->Button1.OnClick = [] { throw std::runtime_error("the handler failed"); }; });
+                        t.ClickHelp(ms);
+                    }},
+        FailureCase{"ATimerStep",
+                    [](GameTest&, TMicros) {
+                        // The first spawn, due at 6000, fails after releasing its worker.
+                        Form1->Timer2.OnTimer = [] {
+                            Form1->Timer2.SetEnabled(false);
+                            throw std::runtime_error("the handler failed");
+                        };
+                    }}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

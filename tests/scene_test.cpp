@@ -73,31 +73,42 @@ TEST_F(GameTest, AKeyUncoversTheScene) {
     for (const Point& p : points) EXPECT_COLOR(Pixel(p.x, p.y), p.color) << p.what;
 }
 
-TEST_F(GameTest, LabelsShowTheirCaptionsOnTheirColours) {
+TEST_F(GameTest, LabelsShowTheirCaptionsInTheirFontsOnTheirColoursInTheirPlaces) {
     Key(0, ' ');
     RunUntil(1);
     struct Case {
         TLabel* label;
-        TColor ground, ink;
+        std::string caption;
+        int left, top;
+        TColor ground;
+        TFont font;
     } cases[] = {
-        {&Form1->Label1, clLime, clRed},
-        {&Form1->Label2, clActiveCaption, clYellow},
-        {&Form1->Label3, clBtnFace, clWindowText},
+        {&Form1->Label1, "Kelvaro", 56, 48, clLime, {"Napa Heavy SF", 48, true, clRed}},
+        {&Form1->Label2, "By Ostrevan (2003)      ", 56, 104, clActiveCaption, {"NevisonCasD", 21, false, clYellow}},
+        {&Form1->Label3, "Score:", 24, 424, clBtnFace, {"MS Sans Serif", 11, false, clWindowText}},
     };
     for (const Case& c : cases) {
-        TRect box = c.label->BoundsRect();
-        SCOPED_TRACE(c.label->Caption());
-        EXPECT_GT(box.Right - box.Left, 10);
-        EXPECT_GT(box.Bottom - box.Top, 5);
+        const TLabel& label = *c.label;
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(label.Caption(), c.caption);
+        EXPECT_EQ(label.Left(), c.left);
+        EXPECT_EQ(label.Top(), c.top);
+        EXPECT_EQ(label.Font.Name, c.font.Name);
+        EXPECT_EQ(label.Font.Height, c.font.Height);
+        EXPECT_EQ(label.Font.Bold, c.font.Bold);
+        EXPECT_COLOR(label.Font.Color, c.font.Color);
+        EXPECT_COLOR(label.Color, c.ground);
+        // On the window: the box starts at its place, mostly ground with
+        // real letters on it in the font's colour.
+        TRect box = label.BoundsRect();
+        EXPECT_GT(box.Right - box.Left, c.font.Height / 2);
+        EXPECT_GE(box.Bottom - box.Top, c.font.Height);
+        EXPECT_COLOR(Pixel(box.Left, box.Top), c.ground);
         int area = (box.Right - box.Left) * (box.Bottom - box.Top);
-        int ground = CountColor(Form1->Surface(), box, c.ground), ink = CountColor(Form1->Surface(), box, c.ink);
-        // Mostly ground, with real letters on it.
+        int ground = CountColor(Form1->Surface(), box, c.ground), ink = CountColor(Form1->Surface(), box, c.font.Color);
         EXPECT_GT(ground, area / 3);
         EXPECT_GT(ink, area / 50);
     }
-    EXPECT_EQ(Form1->Label3.Caption(), "Score:");
-    EXPECT_EQ(Form1->Label3.Left(), 24);
-    EXPECT_EQ(Form1->Label3.Top(), 424);
 }
 
 TEST_F(GameTest, ScoreLabelGrowsWithItsCaption) {

@@ -47,6 +47,20 @@ TEST_F(GameTest, CloseWithAnExplosionHandedOver) {
     EXPECT_EQ(Score, 15);  // the explosion never ran
 }
 
+TEST_F(GameTest, CloseWhileTheBlastShows) {
+    Key(0, '5');
+    PlaceSubmarine(500, 1, 406, 380);  // hit at once: the blast shows from 500 to 650
+    backend->CloseWindowAt(560);
+    TColor blast = clBlack;
+    At(550, [&] { blast = Pixel(416, 390); });
+    RunUntil(1000);
+    EXPECT_EQ(blast, clYellow);
+    EXPECT_TRUE(Application.Terminated());
+    EXPECT_EQ(Now(), 560);  // the close request did not wait for the blast
+    Application.Shutdown();
+    EXPECT_EQ(Form1, nullptr);
+}
+
 TEST_F(GameTest, CloseWithNineBombsSinkingAndSubmarinesCrossing) {
     Keys(0, "555555555");
     for (int s = 1; s <= 9; ++s) PlaceSubmarine(0, s, 1075 + 40 * s, 400 + 30 * s);

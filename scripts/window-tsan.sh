@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# A smoke set of the real-window tests against a ThreadSanitizer build of the
+# game: the desktop backend's threading (workers waking the UI thread while
+# it opens, shows and closes the window) under the race detector. A race
+# ends the game at once (halt_on_error), so the test that saw it fails.
+# Usage: DISPLAY=:N scripts/window-tsan.sh [build directory, default build-thread]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-thread}
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=thread >/dev/null
+cmake --build "$dir" -j2 --target kelvaro window_tests
+
+# A bomb sinking, a blast held on screen, and closing at the title, with a
+# bomb sinking and with a help box open.
+tests='GameWindow.Key5DropsABombThatSinks:GameWindow.TheBlastStaysOnScreenLongEnoughToBeSeen'
+tests+=':Moments/GameWindowClosing.*'
+# ThreadSanitizer needs the address layout fixed (setarch -R), which the
+# game, started by the tests, inherits.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  setarch "$(uname -m)" -R "$dir/tests/window/window_tests" --gtest_filter="$tests"

@@ -1,0 +1,170 @@
+// The blast as a player sees it: the first submarine is bombed from the
+// ship at its start, and a probe reads the window's pixels over and over
+// from outside to see how long the red and yellow blast stays on screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "game_window.h"
+#include "x_client.h"
+
+namespace window_test {
+namespace {
+
+constexpr Rgb kYellow{255, 255, 0};
+
+// The blast shows at least this long, and not much longer (generous bounds:
+// the game holds it 150 ms from its start, of which the painting takes one
+// frame or two before the first one is shown).
+constexpr auto kShortestBlast = 120ms;
+constexpr auto kLongestBlast = 400ms;
+
+// A game built with a sanitizer (these tests are built alike) paints the
+// blast many times slower, about 2 s under ThreadSanitizer: then it shows
+// for as long as the painting takes, and only the shortest time is checked.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowPainting = true;
+#else
+constexpr bool kSlowPainting = false;
+#endif
+
+// The first submarine's lane where it comes in, and the row through the
+// middle of every blast it can meet under the ship: the submarine's top is
+// 380, the blast's middle row 390, and it is hit with its left end between
+// x = 383 and 430, the blast then reaching from x - 20 to x + 40.
+constexpr Rect kLane{900, 380, kClientWidth - 900, 10};
+constexpr Rect kBlastRow{350, 390, 140, 1};
+
+// One look at the blast's row: what it showed and when.
+struct Look {
+    Clock::time_point at;
+    bool red = false;
+    bool yellow = false;
+    bool redBothSides = false;  // red left and right of the yellow: the ring
+};
+
+Look LookAt(const Screenshot& shot) {
+    Look look{Clock::now()};
+    int firstYellow = -1, lastYellow = -1;
+    for (int x = shot.Left(); x < shot.Right(); ++x) {
+        look.red |= shot.At(x, kBlastRow.y) == kRed;
+        if (shot.At(x, kBlastRow.y) == kYellow) {
+            if (firstYellow < 0) firstYellow = x;
+            lastYellow = x;
+        }
+    }
+    if (firstYellow < 0) return look;
+    look.yellow = true;
+    bool redLeft = false, redRight = false;
+    for (int x = shot.Left(); x < firstYellow; ++x) redLeft |= shot.At(x, kBlastRow.y) == kRed;
+    for (int x = lastYellow + 1; x < shot.Right(); ++x) redRight |= shot.At(x, kBlastRow.y) == kRed;
+    look.redBothSides = redLeft && redRight;
+    return look;
+}
+
+long long Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+
+    // The first submarine comes in at the right edge about 6 s after start.
+    std::optional<int> left;
+    auto deadline = game_->StartedAt() + kFirstSubmarine + 10s;
+    for (;;) {
+        if (std::optional<Screenshot> shot = Shot(kLane))
+            for (int x = shot->Left(); x < shot->Right() && !left; ++x)
+                for (int y = shot->Top(); y < shot->Bottom() && !left; ++y)
+                    if (shot->At(x, y) == kSilver) left = x;
+        if (left || Clock::now() >= deadline || !game_->Running()) break;
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(left) << "the first submarine never came" << GameReport();
+    // It came in at x = 1075 and moves 6 px about every 10 ms: it passes
+    // under the ship about 1.1 s after. A bomb dropped 450 ms after it came
+    // in has sunk into its path by then (the bomb reaches it sunk 10 to 16,
+    // from 500 to 900 ms after the drop).
+    Clock::time_point cameIn = Clock::now() - (1075 - *left) / 6 * 10ms;
+    ASSERT_TRUE(x_->Focus(window_));
+    std::this_thread::sleep_until(cameIn + 450ms);
+    std::optional<std::string> failure = RunTool({"xdotool", "key", "5"});
+    ASSERT_FALSE(failure) << *failure;
+
+    // Look at the blast's row as often as the X server answers, until the
+    // blast has come and gone (or clearly never came).
+    auto shows = [](const Look& l) { return l.red || l.yellow; };
+    std::vector<Look> looks;
+    auto giveUp = cameIn + (kSlowPainting ? 20s : 3s);
+    bool seen = false;
+    std::optional<Clock::time_point> gone;
+    while (Clock::now() < giveUp && game_->Running()) {
+        std::optional<Screenshot> shot = Shot(kBlastRow);
+        if (!shot) continue;
+        looks.push_back(LookAt(*shot));
+        seen |= shows(looks.back());
+        if (seen && !shows(looks.back()) && !gone) gone = looks.back().at;
+        if (gone && Clock::now() >= *gone + 300ms) break;
+    }
+
+    auto first = std::find_if(looks.begin(), looks.end(), shows);
+    ASSERT_NE(first, looks.end()) << "no blast was seen in " << looks.size() << " looks at the row under the ship"
+                                  << GameReport();
+    auto last = std::find_if(looks.rbegin(), looks.rend(), shows);
+    auto after = last.base();  // the first look after the last that saw it
+    ASSERT_NE(after, looks.end()) << "the blast never went away" << GameReport();
+
+    // Seen in every look from its first to its last. While it is being
+    // painted a frame may catch the red disc before the yellow one is
+    // painted over it again; the picture held on screen is the whole blast.
+    int lookedWhileShown = 0, missing = 0, whole = 0, redAlone = 0, yellowWithoutRing = 0;
+    std::ostringstream timeline;
+    int state = -1;
+    for (auto it = first; it != after + 1; ++it) {
+        if (it != after) {
+            ++lookedWhileShown;
+            missing += !shows(*it);
+            whole += it->yellow && it->redBothSides;
+            redAlone += it->red && !it->yellow;
+            yellowWithoutRing += it->yellow && !it->redBothSides;
+        }
+        int now = it->red + 2 * it->yellow;
+        if (now == state) continue;
+        state = now;
+        timeline << " " << Ms(it->at - first->at) << " ms: "
+                 << (now == 0 ? "gone" : now == 1 ? "red" : now == 2 ? "yellow" : "red and yellow") << ";";
+    }
+    Clock::duration shown = last->at - first->at;
+    Clock::duration longest = after->at - first->at;  // it may have gone just before the next look
+    std::printf("[ blast    ] on screen for %lld ms (at most %lld ms), in %d looks about %lld us apart, %d of them "
+                "the red disc alone:%s\n",
+                Ms(shown), Ms(longest), lookedWhileShown,
+                (long long)std::chrono::duration_cast<std::chrono::microseconds>(shown).count() /
+                    std::max(1, lookedWhileShown - 1),
+                redAlone, timeline.str().c_str());
+    RecordProperty("blast_on_screen_ms", std::to_string(Ms(shown)));
+
+    EXPECT_EQ(missing, 0) << "the blast came and went while it showed:" << timeline.str();
+    EXPECT_GT(whole, 0) << "no look saw the yellow disc inside its red ring:" << timeline.str();
+    EXPECT_TRUE(last->yellow && last->redBothSides) << "the picture held last was not the whole blast:"
+                                                    << timeline.str();
+    EXPECT_EQ(yellowWithoutRing, 0) << "yellow without its red ring:" << timeline.str();
+    EXPECT_GE(longest, kShortestBlast) << "the blast was on screen for only " << Ms(shown) << " to " << Ms(longest)
+                                       << " ms:" << timeline.str();
+    if (!kSlowPainting) {
+        EXPECT_LE(shown, kLongestBlast) << "the blast stayed on screen for " << Ms(shown) << " ms:" << timeline.str();
+    }
+
+    // The game goes on, and still ends when asked.
+    x_->RequestClose(window_);
+    std::optional<ExitStatus> status = game_->WaitFor(kExit);
+    ASSERT_TRUE(status) << "the game did not end within 10 s of a close request" << GameReport();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+}
+
+}  // namespace
+}  // namespace window_test
