@@ -1,24 +1,7 @@
 #include "thread.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "scheduler.h"
-
-namespace {
-
-// Below normal means a higher nice value, for this thread alone.
-int NiceStepFor(TThreadPriority priority) {
-    switch (priority) {
-        case tpIdle: return 19;
-        case tpLowest: return 2;
-        case tpLower: return 1;
-        default: return 0;  // raising a priority needs rights a game lacks
-    }
-}
-
-}  // namespace
+#include "thread_priority.h"
 
 void TThread::Resume() {
     if (started_) return;
@@ -27,10 +10,7 @@ void TThread::Resume() {
 }
 
 void TThread::Run() {
-    if (int step = NiceStepFor(Priority)) {
-        pid_t tid = pid_t(syscall(SYS_gettid));
-        setpriority(PRIO_PROCESS, id_t(tid), getpriority(PRIO_PROCESS, id_t(tid)) + step);
-    }
+    SetThisThreadPriority(Priority);
     try {
         Execute();
     } catch (...) {
