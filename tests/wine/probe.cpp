@@ -1,0 +1,110 @@
+// probe: looks at the game's windows from another process, as Windows
+// itself sees them, for the checks under wine (tests/wine/window_check.py).
+//   probe window   the game's window: class, caption, outer rectangle, client size
+//   probe box      the message boxes open now: caption, text, buttons, icon, OK's place
+// Prints key=value lines in UTF-8.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring TextOf(HWND w) {
+    wchar_t text[512] = {};
+    GetWindowTextW(w, text, 512);
+    return text;
+}
+
+std::wstring ClassOf(HWND w) {
+    wchar_t name[128] = {};
+    GetClassNameW(w, name, 128);
+    return name;
+}
+
+int ShowWindowInfo() {
+    HWND w = FindWindowW(L"TForm1", nullptr);
+    if (!w) {
+        std::printf("windows=0\n");
+        return 1;
+    }
+    RECT outer, client;
+    GetWindowRect(w, &outer);
+    GetClientRect(w, &client);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    std::printf("windows=1\nclass=%s\ncaption=%s\n", Utf8(ClassOf(w)).c_str(), Utf8(TextOf(w)).c_str());
+    std::printf("outer=%ld,%ld\nclient=%ld,%ld\nclient_origin=%ld,%ld\nenabled=%d\n", outer.left, outer.top,
+                client.right, client.bottom, origin.x, origin.y, IsWindowEnabled(w) ? 1 : 0);
+    return 0;
+}
+
+struct BoxParts {
+    std::wstring text;
+    std::vector<std::wstring> buttons;
+    POINT ok{-1, -1};
+    bool icon = false;
+};
+
+BOOL CALLBACK CollectPart(HWND w, LPARAM param) {
+    auto* parts = reinterpret_cast<BoxParts*>(param);
+    if (!IsWindowVisible(w)) return TRUE;
+    std::wstring kind = ClassOf(w);
+    LONG style = GetWindowLongW(w, GWL_STYLE);
+    if (_wcsicmp(kind.c_str(), L"Static") == 0) {
+        // The box's icon place is there even without an icon; it counts if it holds one.
+        if ((style & SS_TYPEMASK) == SS_ICON) parts->icon = parts->icon || SendMessageW(w, STM_GETICON, 0, 0) != 0;
+        else if (!TextOf(w).empty()) parts->text = TextOf(w);
+    } else if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+        std::wstring caption = TextOf(w);
+        parts->buttons.push_back(caption);
+        if (caption == L"OK") {
+            RECT r;
+            GetWindowRect(w, &r);
+            parts->ok = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        }
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectBox(HWND w, LPARAM param) {
+    if (IsWindowVisible(w) && ClassOf(w) == L"#32770") reinterpret_cast<std::vector<HWND>*>(param)->push_back(w);
+    return TRUE;
+}
+
+int ShowBoxes() {
+    std::vector<HWND> boxes;
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&boxes));
+    std::printf("boxes=%zu\n", boxes.size());
+    for (HWND box : boxes) {
+        BoxParts parts;
+        EnumChildWindows(box, CollectPart, reinterpret_cast<LPARAM>(&parts));
+        std::string buttons;
+        for (const auto& b : parts.buttons) {
+            if (!buttons.empty()) buttons += ',';
+            buttons += Utf8(b);
+        }
+        std::printf("caption=%s\ntext=%s\nbuttons=%s\nicon=%s\nok=%ld,%ld\n", Utf8(TextOf(box)).c_str(),
+                    Utf8(parts.text).c_str(), buttons.c_str(), parts.icon ? "yes" : "no", parts.ok.x, parts.ok.y);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "window") == 0) return ShowWindowInfo();
+    if (argc == 2 && std::strcmp(argv[1], "box") == 0) return ShowBoxes();
+    std::fprintf(stderr, "usage: probe window|box\n");
+    return 2;
+}
