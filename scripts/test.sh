@@ -42,4 +42,5 @@ for sanitizer in thread address; do
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     setarch "$(uname -m)" -R ctest --test-dir $dir --output-on-failure -j$jobs -L headless
 done
+scripts/windows.sh  # the Windows build, its tests and the exe under wine
 echo "All tests passed."
