@@ -2,8 +2,10 @@
 // itself sees them, for the checks under wine (tests/wine/window_check.py).
 //   probe window   the game's window: class, caption, outer rectangle, client size
 //   probe box      the message boxes open now: caption, text, buttons, icon, OK's place
+//   probe threads  the priorities of the game's threads
 // Prints key=value lines in UTF-8.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -100,11 +102,36 @@ int ShowBoxes() {
     return 0;
 }
 
+int ShowThreads() {
+    HWND w = FindWindowW(L"TForm1", nullptr);
+    DWORD pid = 0;
+    if (!w || !GetWindowThreadProcessId(w, &pid)) {
+        std::printf("windows=0\n");
+        return 1;
+    }
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    std::string priorities;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid) continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        if (!priorities.empty()) priorities += ',';
+        priorities += std::to_string(GetThreadPriority(thread));
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    std::printf("priorities=%s\n", priorities.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "window") == 0) return ShowWindowInfo();
     if (argc == 2 && std::strcmp(argv[1], "box") == 0) return ShowBoxes();
-    std::fprintf(stderr, "usage: probe window|box\n");
+    if (argc == 2 && std::strcmp(argv[1], "threads") == 0) return ShowThreads();
+    std::fprintf(stderr, "usage: probe window|box|threads\n");
     return 2;
 }

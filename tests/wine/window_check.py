@@ -149,6 +149,18 @@ if info.get("outer") != f"{OUTER_CORNER[0]},{OUTER_CORNER[1]}" or info.get("clie
     fail(f"outer corner {info.get('outer')} and client {info.get('client')}, expected 339,193 and 1073,721")
 ok("class TForm1, outer corner at 339,193, client 1073 x 721, as Windows sees it")
 
+# The four workers run below normal; the UI thread at normal.
+def priorities():
+    found = probe("threads").get("priorities", "")
+    return sorted(int(p) for p in found.split(",") if p)
+
+
+levels = wait_for(lambda: (lambda p: p if p.count(-1) == 4 else None)(priorities()), 5,
+                  f"the workers are not below normal: thread priorities {priorities()}")
+if any(p not in (0, -1) for p in levels) or 0 not in levels:
+    fail(f"thread priorities {levels}: expected the UI thread at normal (0), four workers below (-1)")
+ok("four workers below normal priority, the UI thread at normal")
+
 # The title picture: dark blue all over, no scene.
 def title_shown(screen):
     return all(b > 40 and r < 60 and g < 60 for r, g, b in
@@ -161,7 +173,7 @@ ok("the title picture covers the scene")
 # Idle: the title shows and the first submarine is seconds away.
 pid = game.pid
 before, at = cpu_seconds(pid), time.monotonic()
-time.sleep(2)
+time.sleep(1)
 share = (cpu_seconds(pid) - before) / (time.monotonic() - at)
 print(f"figure: processor while idle (title shown): {share * 100:.1f} % of one core")
 
