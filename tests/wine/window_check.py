@@ -132,6 +132,8 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+if visible(GAME_CAPTION):
+    fail("another game window is already open on this display")
 started = time.monotonic()
 game = subprocess.Popen(["wine", exe])
 windows = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show within 60 s")
@@ -195,12 +197,14 @@ run("xdotool", "key", "6")
 wait_for(lambda: ship_at(378), 5, "\"6\" did not move the ship 10 pixels right")
 print(f"figure: \"6\" to the ship moved on screen, seen from outside: {(time.monotonic() - pressed) * 1000:.0f} ms")
 ok("\"6\" moves the ship 10 pixels right")
-run("xdotool", "key", "KP_6")
-wait_for(lambda: ship_at(388), 5, "the keypad's 6 did not move the ship")
-ok("the keypad's 6 moves it too")
+# The keypad's 6 with Num Lock off: an arrow to Windows, "6" by its place.
+run("xdotool", "key", "KP_Right")
+wait_for(lambda: ship_at(388), 5, "the keypad's 6 with Num Lock off did not move the ship")
+ok("the keypad's 6 moves it too, with Num Lock off")
+run("xdotool", "key", "ctrl+6")
 run("xdotool", "key", "4")
-wait_for(lambda: ship_at(378), 5, "\"4\" did not move the ship 10 pixels left")
-ok("\"4\" moves it back")
+wait_for(lambda: ship_at(378), 5, "\"4\" did not move the ship 10 pixels left (or Ctrl+6 moved it)")
+ok("Ctrl+6 does nothing; \"4\" moves it back")
 
 # The bomb goes in once the first submarine has passed: the next one comes
 # at 12 s, one 30 pixels deeper, and the bomb is deeper still by then, so
