@@ -5,6 +5,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr UINT kBoxClosed = WM_APP + 1;  // wParam: the box's number
+constexpr UINT_PTR kModalLoopTimer = 1;
+constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
 
 // A message box: Windows' own, shown on a thread of its own. MessageBox
 // runs a modal loop until OK is pressed; on the UI thread that loop would
@@ -335,6 +338,20 @@ private:
                 Push(TInputEvent::MouseUp, 0, short(LOWORD(lParam)), short(HIWORD(lParam)));
                 return 0;
             case kBoxClosed: BoxClosed(int(wParam)); return 0;
+            case WM_ENTERSIZEMOVE:
+            case WM_ENTERMENULOOP:
+                inWindowsLoop_ = true;
+                KeepGameGoing();
+                break;
+            case WM_EXITSIZEMOVE:
+            case WM_EXITMENULOOP:
+                inWindowsLoop_ = false;
+                KillTimer(window_, kModalLoopTimer);
+                break;
+            case WM_TIMER:
+                if (wParam != kModalLoopTimer) break;
+                KeepGameGoing();
+                return 0;
             default: break;
         }
         return DefWindowProcW(window_, message, wParam, lParam);
@@ -348,6 +365,32 @@ private:
         auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (!self || self->window_ != window) return DefWindowProcW(window, message, wParam, lParam);
         return self->Message(message, wParam, lParam);
+    }
+
+    // While the window is dragged or sized, or its system menu is open,
+    // Windows runs a loop of its own and the application's loop waits for
+    // it to end. A timer inside that loop runs the game's due steps and
+    // shows their pictures meanwhile, so the game does not stand still.
+    void KeepGameGoing() {
+        if (!inWindowsLoop_) return;
+        TScheduler& scheduler = Scheduler();
+        for (int i = 0; i < 8; ++i) {
+            try {
+                if (!scheduler.RunOneReady()) break;
+            } catch (...) {
+                // The application shows a step's failure once its own loop runs again.
+                TInputEvent failed{TInputEvent::Call};
+                failed.call = [error = std::current_exception()] { std::rethrow_exception(error); };
+                pending_.push_back(std::move(failed));
+            }
+        }
+        TMicros now = clock_.Now();
+        if (form_ && form_->Surface().HasChanges() && now - lastShownInLoop_ >= kFrame) {
+            Present(form_->Surface(), form_->Surface().TakeChanges());
+            lastShownInLoop_ = now;
+        }
+        TMicros next = std::min(scheduler.NextDue(), now + kFrame);
+        SetTimer(window_, kModalLoopTimer, UINT(std::max<TMicros>(1, (next - now + 999) / 1000)), nullptr);
     }
 
     void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) {
@@ -397,6 +440,8 @@ private:
     TColor* shownBits_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0;
     bool spaceWentDown_ = false;
+    bool inWindowsLoop_ = false;   // a drag, a resize or the system menu
+    TMicros lastShownInLoop_ = 0;
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<Box>> boxes_;
     int boxesShown_ = 0;

@@ -3,6 +3,8 @@
 //   probe window   the game's window: class, caption, outer rectangle, client size
 //   probe box      the message boxes open now: caption, text, buttons, icon, OK's place
 //   probe threads  the priorities of the game's threads
+//   probe move     starts moving the game's window from the keyboard, as its
+//                  system menu's Move does: Windows' own loop runs until Escape
 // Prints key=value lines in UTF-8.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -132,6 +134,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "window") == 0) return ShowWindowInfo();
     if (argc == 2 && std::strcmp(argv[1], "box") == 0) return ShowBoxes();
     if (argc == 2 && std::strcmp(argv[1], "threads") == 0) return ShowThreads();
-    std::fprintf(stderr, "usage: probe window|box|threads\n");
+    if (argc == 2 && std::strcmp(argv[1], "move") == 0) {
+        HWND w = FindWindowW(L"TForm1", nullptr);
+        return w && PostMessageW(w, WM_SYSCOMMAND, SC_MOVE, 0) ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: probe window|box|threads|move\n");
     return 2;
 }

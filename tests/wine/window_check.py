@@ -217,6 +217,16 @@ first = wait_for(lambda: find_bomb(Screen(origin), column), 5, "\"5\" dropped no
 wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= first + 10, 5, "the bomb does not sink")
 ok(f"\"5\" drops a bomb and it sinks (first seen at y = {first})")
 
+# Windows' own loop, as when the window is dragged: here its system menu's
+# Move, from the keyboard. The game goes on inside it.
+run("wine", probe_exe, "move")
+time.sleep(0.5)
+below = find_bomb(Screen(origin), column)
+wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= (below or 0) + 10, 5,
+         "the bomb stands still while Windows moves the window")
+run("xdotool", "key", "Escape")
+ok("the game goes on while Windows moves the window (the bomb sinks on)")
+
 # Help: Windows' own message box, the game going on behind it.
 run("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 64), "click", "1")
 wait_for(lambda: visible(BOX_CAPTION), 5, "\"Help Me!\" opened no message box")
