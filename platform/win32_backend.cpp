@@ -12,6 +12,9 @@
 
 #include "backend.h"
 #include "form.h"
+#ifdef KELVARO_WINDOW_ICON
+#include "window_icon.h"
+#endif
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -72,6 +75,43 @@ char DigitByPlace(LPARAM lParam) {
 
 bool Held(int key) { return GetKeyState(key) < 0; }
 
+// The game's own icon in the window's corner and on the taskbar, when the
+// build has drawn one; Windows' plain program icon otherwise.
+HICON MakeWindowIcon() {
+#ifdef KELVARO_WINDOW_ICON
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = WindowIconSize;
+    header.bV5Height = -WindowIconSize;  // top row first
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;  // 0xAARRGGBB, as the icon's pixels
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    // The alpha channel says what shows; the mask only has to be there.
+    std::vector<BYTE> clear(std::size_t(WindowIconSize) * ((WindowIconSize + 15) / 16 * 2), 0);
+    HBITMAP mask = CreateBitmap(WindowIconSize, WindowIconSize, 1, 1, clear.data());
+    HICON icon = nullptr;
+    if (color && mask && bits) {
+        std::copy(WindowIconPixels, WindowIconPixels + WindowIconSize * WindowIconSize,
+                  static_cast<std::uint32_t*>(bits));
+        ICONINFO info{TRUE, 0, 0, mask, color};
+        icon = CreateIconIndirect(&info);
+    }
+    if (mask) DeleteObject(mask);
+    if (color) DeleteObject(color);
+    return icon;
+#else
+    return nullptr;
+#endif
+}
+
 std::string WindowsReason() {
     wchar_t* text = nullptr;
     DWORD code = GetLastError();
@@ -111,7 +151,8 @@ public:
         wc.lpfnWndProc = &Win32Backend::WindowProc;
         wc.hInstance = instance_;
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+        icon_ = MakeWindowIcon();
+        wc.hIcon = icon_ ? icon_ : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
         wc.lpszClassName = kWindowClass;
         if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             throw TPlatformError("cannot open a window: " + WindowsReason());
@@ -121,6 +162,7 @@ public:
         while (!boxes_.empty()) CloseMessageBox();
         CloseWindow();
         UnregisterClassW(kWindowClass, instance_);
+        if (icon_) DestroyIcon(icon_);
         if (fineTicks_) timeEndPeriod(1);
         if (timer_) CloseHandle(timer_);
         if (wake_) CloseHandle(wake_);
@@ -429,6 +471,7 @@ private:
 
     TRealClock clock_;
     HINSTANCE instance_ = nullptr;
+    HICON icon_ = nullptr;  // the game's own, if the build drew one
     DWORD uiThread_ = 0;
     TForm* form_ = nullptr;
     HWND window_ = nullptr;
