@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr UINT kBoxClosed = WM_APP + 1;  // wParam: the box's number
+constexpr UINT kWorkArrived = WM_APP + 2;  // a worker's wake while Windows runs its own loop
 constexpr UINT_PTR kModalLoopTimer = 1;
 constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
 
@@ -241,7 +243,12 @@ public:
         if (count == 2) CancelWaitableTimer(timer_);
     }
 
-    void Wake() override { SetEvent(wake_); }
+    void Wake() override {
+        SetEvent(wake_);
+        // Inside Windows' own loop nobody waits on the event: the loop
+        // takes a message instead.
+        if (inWindowsLoop_.load()) PostMessageW(window_, kWorkArrived, 0, 0);
+    }
 
     void OpenMessageBox(const std::string& caption, const std::string& text) override {
         auto box = std::make_unique<Box>();
@@ -394,6 +401,7 @@ private:
                 if (wParam != kModalLoopTimer) break;
                 KeepGameGoing();
                 return 0;
+            case kWorkArrived: KeepGameGoing(); return 0;
             default: break;
         }
         return DefWindowProcW(window_, message, wParam, lParam);
@@ -431,7 +439,9 @@ private:
             Present(form_->Surface(), form_->Surface().TakeChanges());
             lastShownInLoop_ = now;
         }
-        TMicros next = std::min(scheduler.NextDue(), now + kFrame);
+        // A timer a worker arms meanwhile is seen at the next tick: Windows'
+        // timers tick no faster than every 10 ms.
+        TMicros next = std::min(scheduler.NextDue(), now + USER_TIMER_MINIMUM * 1000);
         SetTimer(window_, kModalLoopTimer, UINT(std::max<TMicros>(1, (next - now + 999) / 1000)), nullptr);
     }
 
@@ -483,7 +493,7 @@ private:
     TColor* shownBits_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0;
     bool spaceWentDown_ = false;
-    bool inWindowsLoop_ = false;   // a drag, a resize or the system menu
+    std::atomic<bool> inWindowsLoop_{false};  // a drag, a resize or the system menu; workers read it
     TMicros lastShownInLoop_ = 0;
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<Box>> boxes_;
