@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake mingw-w64 g++-mingw-w64-x86-64-posix)
-[ "${1:-}" = "--build" ] || packages+=(wine wine64 xvfb xdotool imagemagick python3 g++ libx11-dev)
+[ "${1:-}" = "--build" ] || packages+=(googletest wine wine64 xvfb xdotool imagemagick python3 g++ libx11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
