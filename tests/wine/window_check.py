@@ -277,3 +277,23 @@ except subprocess.TimeoutExpired:
 if status != 0:
     fail(f"the game ended with status {status} after a close request")
 ok("a close request ends the game with status 0")
+
+# Closing while a message box is open (as a program closing the game would):
+# the box goes with the window, and the game still ends with status 0.
+game = subprocess.Popen(["wine", exe])
+window = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show again")[0]
+origin, size = client_origin(window)
+run("xdotool", "windowfocus", "--sync", window)
+run("xdotool", "key", "a")
+wait_for(lambda: Screen(origin).at(500, 600) == SEA, 5, "a typed key did not hide the title picture")
+run("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 64), "click", "1")
+wait_for(lambda: probe("box")["list"], 5, "\"Help Me!\" opened no message box")
+run("wine", probe_exe, "close")
+try:
+    status = game.wait(timeout=20)
+except subprocess.TimeoutExpired:
+    game.kill()
+    fail("the game did not end within 20 s of a close with a message box open")
+if status != 0:
+    fail(f"the game ended with status {status} after a close with a message box open")
+ok("a close with a message box open ends the game with status 0")
