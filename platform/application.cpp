@@ -1,7 +1,5 @@
 #include "application.h"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 
 #include "headless.h"

@@ -48,4 +48,5 @@ for sanitizer in thread address; do
 done
 # A few real-window tests against the ThreadSanitizer build of the game itself.
 DISPLAY=$display scripts/window-tsan.sh build-thread
+scripts/windows.sh  # the Windows build, its tests and the exe under wine
 echo "All tests passed."

@@ -1,0 +1,127 @@
+// Text on Windows: GDI draws it in the family asked for; where Windows
+// lacks that family, GDI's own font mapper picks the substitute.
+#include "win32.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "text.h"
+
+namespace {
+
+struct FaceKey {
+    std::string name;
+    int height;
+    bool bold;
+    auto operator<=>(const FaceKey&) const = default;
+};
+
+// Text is drawn on the UI thread only; the lock keeps the cache honest anyway.
+std::mutex faces_mutex;
+std::map<FaceKey, HFONT> faces;
+
+HFONT Face(const TFont& font) {
+    std::lock_guard lock(faces_mutex);
+    FaceKey key{font.Name, font.Height, font.Bold};
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second;
+    // A negative height asks for the letters' own height, without the
+    // leading above them: the size the font names.
+    LOGFONTW spec{};
+    spec.lfHeight = -font.Height;
+    spec.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+    spec.lfCharSet = DEFAULT_CHARSET;
+    spec.lfOutPrecision = OUT_TT_PRECIS;
+    spec.lfQuality = ANTIALIASED_QUALITY;  // grey edges, no colour fringes
+    std::wstring name = Utf16(font.Name).substr(0, LF_FACESIZE - 1);
+    name.copy(spec.lfFaceName, name.size());
+    HFONT face = CreateFontIndirectW(&spec);
+    faces[key] = face;
+    return face;
+}
+
+// A screen-compatible device context with the font selected, for one use.
+struct FontDc {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = nullptr;
+    explicit FontDc(HFONT face) {
+        if (dc && face) old = SelectObject(dc, face);
+    }
+    ~FontDc() {
+        if (old) SelectObject(dc, old);
+        if (dc) DeleteDC(dc);
+    }
+};
+
+}  // namespace
+
+TTextSize MeasureText(const TFont& font, const std::string& text) {
+    HFONT face = Face(font);
+    if (!face) return {};
+    FontDc fdc(face);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(fdc.dc, &metrics);
+    TTextSize size;
+    size.Height = int(metrics.tmHeight);
+    std::wstring wide = Utf16(text);
+    SIZE extent{};
+    if (!wide.empty() && GetTextExtentPoint32W(fdc.dc, wide.c_str(), int(wide.size()), &extent)) size.Width = extent.cx;
+    return size;
+}
+
+void DrawText(TCanvas& canvas, const TFont& font, int x, int y, const std::string& text) {
+    HFONT face = Face(font);
+    std::wstring wide = Utf16(text);
+    if (!face || wide.empty()) return;
+    TTextSize size = MeasureText(font, text);
+    if (size.Width <= 0 || size.Height <= 0) return;
+    TRect area = TRect{x, y, x + size.Width, y + size.Height}.Intersect(canvas.Clip());
+    if (area.Empty()) return;
+
+    // White letters on black in a bitmap of our own: each pixel's
+    // brightness is how much of the font colour covers the surface there.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.Width;
+    info.bmiHeader.biHeight = -size.Height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    FontDc fdc(face);
+    HBITMAP bitmap = CreateDIBSection(fdc.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) return;
+    HGDIOBJ oldBitmap = SelectObject(fdc.dc, bitmap);
+    SetBkMode(fdc.dc, TRANSPARENT);
+    SetTextColor(fdc.dc, 0x00FFFFFF);
+    TextOutW(fdc.dc, 0, 0, wide.c_str(), int(wide.size()));
+    GdiFlush();
+
+    TSurface& target = canvas.Surface();
+    const auto* glyphs = static_cast<const std::uint32_t*>(bits);
+    for (int ty = area.Top; ty < area.Bottom; ++ty) {
+        const std::uint32_t* src = glyphs + std::size_t(ty - y) * size.Width;
+        TColor* dst = target.Row(ty);
+        for (int tx = area.Left; tx < area.Right; ++tx) {
+            std::uint32_t p = src[tx - x];
+            int a = std::max({RedOf(p), GreenOf(p), BlueOf(p)});
+            if (a == 0) continue;
+            TColor under = dst[tx];
+            auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
+            dst[tx] = RGB(mix(RedOf(font.Color), RedOf(under)), mix(GreenOf(font.Color), GreenOf(under)),
+                          mix(BlueOf(font.Color), BlueOf(under)));
+        }
+    }
+    target.MarkChanged(area);
+    SelectObject(fdc.dc, oldBitmap);
+    DeleteObject(bitmap);
+}
+
+void CloseFonts() {
+    std::lock_guard lock(faces_mutex);
+    for (auto& [key, face] : faces)
+        if (face) DeleteObject(face);
+    faces.clear();
+}

@@ -1,0 +1,12 @@
+// The calling thread's priority and id: one small file per system
+// (thread_posix.cpp, thread_win32.cpp), chosen by the build.
+#pragma once
+#include "thread.h"
+
+// Below normal lowers the calling thread alone, counted from the program's
+// own priority; normal and above leave it as it is (raising a priority
+// needs rights a game lacks).
+void SetThisThreadPriority(TThreadPriority priority);
+
+// The system's id of the calling thread.
+int CurrentThreadId();

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds kelvaro.exe for Windows with mingw-w64 and checks it under wine:
+# the unit and scenario tests first, then the real exe played from outside
+# on a virtual X server of its own. Installs mingw-w64 and wine if missing.
+#   scripts/windows.sh            build and check
+#   scripts/windows.sh --build    build kelvaro.exe only (build-windows/app/kelvaro.exe)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake mingw-w64 g++-mingw-w64-x86-64-posix)
+[ "${1:-}" = "--build" ] || packages+=(googletest wine wine64 xvfb xdotool imagemagick python3 g++ libx11-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=2
+build=build-windows
+cmake --no-warn-unused-cli -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build $build -j$jobs --target kelvaro
+exe=$build/app/kelvaro.exe
+
+# One file: it needs no DLLs beside those every Windows has.
+for dll in $(x86_64-w64-mingw32-objdump -p $exe | sed -n 's/.*DLL Name: //p'); do
+  case "${dll,,}" in
+    kernel32.dll | user32.dll | gdi32.dll | ole32.dll | winmm.dll | msvcrt.dll) ;;
+    *) echo "kelvaro.exe needs $dll, which Windows does not bring" >&2; exit 1 ;;
+  esac
+done
+echo "Built $exe ($(du -k $exe | cut -f1) KB, no DLLs of its own)"
+[ "${1:-}" = "--build" ] && exit 0
+
+cmake --build $build -j$jobs --target unit_tests scenario_tests probe
+
+# Wine's own prefix and a private X server for this run only.
+scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+exec {displayfd}<> <(:)
+Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill $xvfb 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
+exec {displayfd}<&-
+export DISPLAY=:$number
+
+started=$SECONDS
+mkdir -p "$WINEPREFIX"
+wineserver -p  # one server for the whole run, not one per program
+wineboot -i >/dev/null 2>&1
+echo "Wine prefix made in $((SECONDS - started)) s"
+
+# The headless tests, on Windows' threads, waits and GDI text. The long
+# play runs a quarter of an hour of game time here: wine makes every
+# hand-off between threads a round trip to its server, and the full hour
+# runs in the Linux builds.
+wine $build/tests/unit_tests.exe --gtest_brief=1
+KELVARO_SOAK_HOURS=0.25 wine $build/tests/scenario_tests.exe --gtest_brief=1
+
+# The real exe, played from outside.
+g++ -O2 -o "$scratch/xclose" bench/xclose.cpp -lX11
+python3 tests/wine/window_check.py $exe $build/tests/probe.exe "$scratch/xclose"
+echo "Windows build checked under wine."

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""kelvaro.exe under wine, played from outside as a player would.
+
+Usage: window_check.py KELVARO_EXE PROBE_EXE XCLOSE
+
+Needs DISPLAY (an X server of the caller's own, no window manager) and
+WINEPREFIX. Keys and clicks go in through the X server (xdotool), pictures
+come back as screenshots (ImageMagick's import); the probe, a small Windows
+program in the same wine, reads what Windows itself knows of the windows
+(class, outer position, the message box's caption, text and buttons).
+Prints what it measured; exits 1 at the first check that fails.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+GAME_CAPTION = "Kelvaro - as coded by Corvineth"
+BOX_CAPTION = "Kelvaro by Ostrevan(2003)"
+CLIENT_SIZE = (1073, 721)
+OUTER_CORNER = (339, 193)
+
+SEA = (0, 255, 255)
+SKY = (0, 0, 255)
+HULL = (192, 220, 192)
+BOMB = (0, 0, 0)
+SUB = (192, 192, 192)
+
+exe, probe_exe, xclose = sys.argv[1:4]
+
+
+game = None
+
+
+def fail(what):
+    print(f"FAILED: {what}", flush=True)
+    if game and game.poll() is None:
+        game.kill()
+    sys.exit(1)
+
+
+def ok(what):
+    print(f"ok: {what}", flush=True)
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+def wait_for(check, timeout, what):
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            fail(what)
+        time.sleep(0.05)
+
+
+def visible(caption):
+    pattern = "^" + re.escape(caption) + "$"
+    return [w for w in run("xdotool", "search", "--onlyvisible", "--name", pattern).split() if w]
+
+
+def client_origin(window):
+    out = run("xdotool", "getwindowgeometry", window)
+    x, y = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
+    w, h = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
+    return (int(x), int(y)), (int(w), int(h))
+
+
+def probe(command):
+    out = run("wine", probe_exe, command)
+    boxes, current = [], {}
+    info = {}
+    for line in out.splitlines():
+        key, _, value = line.strip().partition("=")
+        if command == "box" and key == "caption":
+            current = {}
+            boxes.append(current)
+        (current if command == "box" and key != "boxes" else info)[key] = value
+    if command == "box":
+        info["list"] = boxes
+    return info
+
+
+class Screen:
+    """The whole screen at one moment; pixels read in the game's client coordinates."""
+
+    def __init__(self, origin):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True).stdout
+        fields = []
+        at = 0
+        while len(fields) < 4:  # P6 width height maxval, blanks between
+            while data[at:at + 1].isspace():
+                at += 1
+            start = at
+            while not data[at:at + 1].isspace():
+                at += 1
+            fields.append(data[start:at])
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[at + 1:]
+        self.origin = origin
+
+    def at(self, x, y):
+        i = ((self.origin[1] + y) * self.width + self.origin[0] + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+
+def find_bomb(screen, column):
+    """The top of the black bomb in this column of the sea, or None. A bomb
+    is black inside; a submarine only has a black outline."""
+    run = 0
+    for y in range(366, CLIENT_SIZE[1]):
+        run = run + 1 if screen.at(column, y) == BOMB else 0
+        if run == 5:
+            return y - 4
+    return None
+
+
+def first_submarine_left_of(x):
+    """The first submarine (top 380) has crossed to the left of x."""
+    s = Screen(origin)
+    return any(s.at(c, 385) == SUB for c in range(0, x))
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+if visible(GAME_CAPTION):
+    fail("another game window is already open on this display")
+started = time.monotonic()
+game = subprocess.Popen(["wine", exe])
+windows = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show within 60 s")
+shown = time.monotonic()
+print(f"figure: start to window shown: {shown - started:.2f} s")
+window = windows[0]
+origin, size = client_origin(window)
+if size != CLIENT_SIZE:
+    fail(f"client area {size}, expected {CLIENT_SIZE}")
+ok(f"window \"{GAME_CAPTION}\", client area {size[0]} x {size[1]}")
+
+# The title picture: dark blue all over, no scene.
+def title_shown(screen):
+    return all(b > 40 and r < 60 and g < 60 for r, g, b in
+               (screen.at(x, y) for x, y in [(20, 20), (50, 650), (1000, 700), (300, 64)]))
+
+
+wait_for(lambda: title_shown(Screen(origin)), 5, "the title picture is not shown")
+ok("the title picture covers the scene")
+
+# Idle: the title shows and the first submarine is seconds away.
+pid = game.pid
+before, at = cpu_seconds(pid), time.monotonic()
+time.sleep(1)
+share = (cpu_seconds(pid) - before) / (time.monotonic() - at)
+print(f"figure: processor while idle (title shown): {share * 100:.1f} % of one core")
+
+run("xdotool", "windowfocus", "--sync", window)
+run("xdotool", "key", "a")
+wait_for(lambda: Screen(origin).at(500, 600) == SEA, 5, "a typed key did not hide the title picture")
+ok("a typed key hides the title picture")
+
+info = probe("window")
+if info.get("class") != "TForm1" or info.get("caption") != GAME_CAPTION:
+    fail(f"Windows sees the window as {info}")
+if info.get("outer") != f"{OUTER_CORNER[0]},{OUTER_CORNER[1]}" or info.get("client") != "1073,721":
+    fail(f"outer corner {info.get('outer')} and client {info.get('client')}, expected 339,193 and 1073,721")
+ok("class TForm1, outer corner at 339,193, client 1073 x 721, as Windows sees it")
+
+# The four workers run below normal; the UI thread at normal.
+def priorities():
+    found = probe("threads").get("priorities", "")
+    return sorted(int(p) for p in found.split(",") if p)
+
+
+levels = wait_for(lambda: (lambda p: p if p.count(-1) == 4 else None)(priorities()), 5,
+                  f"the workers are not below normal: thread priorities {priorities()}")
+if any(p not in (0, -1) for p in levels) or 0 not in levels:
+    fail(f"thread priorities {levels}: expected the UI thread at normal (0), four workers below (-1)")
+ok("four workers below normal priority, the UI thread at normal")
+
+
+def ship_at(left):
+    s = Screen(origin)
+    return s.at(left + 2, 340) == HULL and s.at(left + 134, 340) == HULL and \
+        s.at(left - 2, 340) == SKY and s.at(left + 139, 340) == SKY
+
+
+wait_for(lambda: ship_at(368), 5, "the ship is not at 368")
+pressed = time.monotonic()
+run("xdotool", "key", "6")
+wait_for(lambda: ship_at(378), 5, "\"6\" did not move the ship 10 pixels right")
+print(f"figure: \"6\" to the ship moved on screen, seen from outside: {(time.monotonic() - pressed) * 1000:.0f} ms")
+ok("\"6\" moves the ship 10 pixels right")
+# The keypad's 6 with Num Lock off: an arrow to Windows, "6" by its place.
+run("xdotool", "key", "KP_Right")
+wait_for(lambda: ship_at(388), 5, "the keypad's 6 with Num Lock off did not move the ship")
+ok("the keypad's 6 moves it too, with Num Lock off")
+run("xdotool", "key", "ctrl+6")
+run("xdotool", "key", "4")
+wait_for(lambda: ship_at(378), 5, "\"4\" did not move the ship 10 pixels left (or Ctrl+6 moved it)")
+ok("Ctrl+6 does nothing; \"4\" moves it back")
+
+# The bomb goes in once the first submarine has passed: the next one comes
+# at 12 s, one 30 pixels deeper, and the bomb is deeper still by then, so
+# no hit takes it away while it is watched.
+# A busy machine may take no screenshot while it crosses: 7.5 s after the
+# window showed it has passed the bomb's column whether seen or not.
+wait_for(lambda: first_submarine_left_of(300) or time.monotonic() > shown + 7.5, 15,
+         "the first submarine did not cross")
+ok("the first submarine has crossed the sea")
+run("xdotool", "key", "5")
+column = 378 + 65
+first = wait_for(lambda: find_bomb(Screen(origin), column), 5, "\"5\" dropped no bomb")
+wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= first + 10, 5, "the bomb does not sink")
+ok(f"\"5\" drops a bomb and it sinks (first seen at y = {first})")
+
+# Windows' own loop, as when the window is dragged: here its system menu's
+# Move, from the keyboard. The game goes on inside it.
+run("wine", probe_exe, "move")
+time.sleep(0.5)
+below = find_bomb(Screen(origin), column)
+wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= (below or 0) + 10, 5,
+         "the bomb stands still while Windows moves the window")
+run("xdotool", "key", "Escape")
+ok("the game goes on while Windows moves the window (the bomb sinks on)")
+
+# Help: Windows' own message box, the game going on behind it.
+run("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 64), "click", "1")
+wait_for(lambda: visible(BOX_CAPTION), 5, "\"Help Me!\" opened no message box")
+boxes = wait_for(lambda: probe("box")["list"], 5, "Windows sees no message box")
+expected = {"caption": BOX_CAPTION, "text": "Use Keys 4 and 6 to Move", "buttons": "OK", "icon": "no"}
+if len(boxes) != 1 or any(boxes[0].get(k) != v for k, v in expected.items()):
+    fail(f"the message boxes are {boxes}, expected one: {expected}")
+ok(f"\"Help Me!\" opens Windows' message box: \"{BOX_CAPTION}\", \"Use Keys 4 and 6 to Move\", OK only, no icon")
+if probe("window").get("enabled") != "0":
+    fail("the game's window still takes input under the box")
+ok("the game's window takes no input while the box is open")
+below = find_bomb(Screen(origin), column)
+wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= (below or 0) + 10, 5,
+         "the bomb stands still behind the message box")
+ok("the game goes on behind the box (the bomb sinks on)")
+
+box = visible(BOX_CAPTION)[0]
+run("xdotool", "windowfocus", "--sync", box)
+run("xdotool", "key", "space")
+
+
+def second_box():
+    boxes = probe("box")["list"]
+    return boxes if len(boxes) == 1 and boxes[0].get("text") == "Use Key 5 to Drop a Bomb" else None
+
+
+boxes = wait_for(second_box, 5, "Space on OK did not bring the second box")
+if boxes[0].get("caption") != BOX_CAPTION or boxes[0].get("buttons") != "OK" or boxes[0].get("icon") != "no":
+    fail(f"the second box is {boxes[0]}")
+ok("Space closes it; the second box says \"Use Key 5 to Drop a Bomb\"")
+x, y = boxes[0]["ok"].split(",")
+run("xdotool", "mousemove", x, y, "click", "1")
+wait_for(lambda: not probe("box")["list"], 5, "a click on OK did not close the second box")
+wait_for(lambda: probe("window").get("enabled") == "1", 5, "the game's window stays disabled")
+ok("a click on OK closes it; the game's window takes input again")
+
+# A close request, as a window manager's close button sends it.
+subprocess.run([xclose, window], check=True)
+try:
+    status = game.wait(timeout=20)
+except subprocess.TimeoutExpired:
+    game.kill()
+    fail("the game did not end within 20 s of a close request")
+if status != 0:
+    fail(f"the game ended with status {status} after a close request")
+ok("a close request ends the game with status 0")
+
+# Closing while a message box is open (as a program closing the game would):
+# the box goes with the window, and the game still ends with status 0.
+game = subprocess.Popen(["wine", exe])
+window = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show again")[0]
+origin, size = client_origin(window)
+run("xdotool", "windowfocus", "--sync", window)
+run("xdotool", "key", "a")
+wait_for(lambda: Screen(origin).at(500, 600) == SEA, 5, "a typed key did not hide the title picture")
+run("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 64), "click", "1")
+wait_for(lambda: probe("box")["list"], 5, "\"Help Me!\" opened no message box")
+run("wine", probe_exe, "close")
+try:
+    status = game.wait(timeout=20)
+except subprocess.TimeoutExpired:
+    game.kill()
+    fail("the game did not end within 20 s of a close with a message box open")
+if status != 0:
+    fail(f"the game ended with status {status} after a close with a message box open")
+ok("a close with a message box open ends the game with status 0")
