@@ -15,6 +15,7 @@
 #include "backend.h"
 #include "controls.h"
 #include "form.h"
+#include "keyboard.h"
 #include "text.h"
 
 // In x11_connection.cpp, away from the X headers' macros.
@@ -280,48 +281,9 @@ private:
         Push(TInputEvent::Expose);
     }
 
-    void TranslateKey(const SDL_KeyboardEvent& key) {
-        if (BoxFor(key.windowID)) {
-            SDL_Keycode k = key.keysym.sym;
-            if (key.type == SDL_KEYDOWN &&
-                (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE))
-                Push(TInputEvent::CloseBox);
-            return;
-        }
-        // Space clicks the focused button when it comes up, but only if it
-        // went down in this window: not the Space that closed a message box.
-        if (key.keysym.sym == SDLK_SPACE) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) spaceWentDown_ = IsMain(key.windowID);
-            if (key.type == SDL_KEYUP && spaceWentDown_) {
-                spaceWentDown_ = false;
-                if (IsMain(key.windowID)) Push(TInputEvent::SpaceUp);
-            }
-            return;
-        }
-        if (key.type == SDL_KEYUP) return;
-        // Keys that type a character but bring no text of their own.
-        switch (key.keysym.sym) {
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER: Push(TInputEvent::Return); break;
-            case SDLK_TAB: Push(TInputEvent::Tab); break;
-            case SDLK_BACKSPACE: Push(TInputEvent::Char, '\b'); break;
-            case SDLK_ESCAPE: Push(TInputEvent::Char, '\x1b'); break;
-            default: break;
-        }
-    }
-
-    void TranslateText(const SDL_TextInputEvent& text) {
-        if (!IsMain(text.windowID)) return;
-        // One character per code point; those beyond Latin-1 arrive as '?'.
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.text);
-        while (*p) {
-            unsigned cp = *p;
-            int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-            if (extra) cp &= 0x3F >> extra;
-            ++p;
-            for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
-            Push(TInputEvent::Char, cp < 256 ? char(cp) : '?');
-        }
+    TKeyTarget TargetOf(Uint32 windowId) {
+        if (BoxFor(windowId)) return TKeyTarget::Box;
+        return IsMain(windowId) ? TKeyTarget::Main : TKeyTarget::Other;
     }
 
     void TranslateMouse(const SDL_MouseButtonEvent& m) {
@@ -361,8 +323,8 @@ private:
             case SDL_QUIT: Push(TInputEvent::CloseWindow); break;
             case SDL_WINDOWEVENT: TranslateWindow(e.window); break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: TranslateKey(e.key); break;
-            case SDL_TEXTINPUT: TranslateText(e.text); break;
+            case SDL_KEYUP: keyboard_.Translate(e, TargetOf(e.key.windowID), pending_); break;
+            case SDL_TEXTINPUT: keyboard_.Translate(e, TargetOf(e.text.windowID), pending_); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: TranslateMouse(e.button); break;
             default: break;  // the wake event only ends the wait
@@ -378,8 +340,8 @@ private:
     int displayFd_ = -1;  // the X connection, when there is one
     int scale_ = 1;       // window pixels per scene pixel, each way
     void* display_ = nullptr;  // the X display, when there is one
-    bool mayHaveEvents_ = true;
-    bool spaceWentDown_ = false;  // the display may have sent something not yet taken
+    bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
+    TKeyboard keyboard_;
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<BoxWindow>> boxes_;
 };
