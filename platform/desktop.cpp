@@ -8,14 +8,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 #include "backend.h"
 #include "controls.h"
 #include "form.h"
 #include "keyboard.h"
+#include "process.h"
 #include "text.h"
 
 // In x11_connection.cpp, away from the X headers' macros.
@@ -46,9 +49,10 @@ void OpenDisplay() {
     if (drivers.empty()) throw TPlatformError("cannot open a window: no display is set (DISPLAY is empty)");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        // SDL's own words ("x11 not available") mean nothing to a player.
         std::string where = x11 && *x11 ? std::string("the display \"") + x11 + "\" cannot be reached"
-                                        : "the display cannot be reached";
-        throw TPlatformError("cannot open a window: " + SdlReason(where));
+                                        : std::string("the display \"") + wayland + "\" cannot be reached";
+        throw TPlatformError("cannot open a window: " + where);
     }
 }
 
@@ -68,6 +72,10 @@ public:
         // Software presenting: the surface is ours, SDL only shows it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // SDL's own handlers would only queue a quit, seen at the next
+        // wake-up: ours wake the loop at once.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        CatchEndSignals();
         OpenDisplay();
         if (TTF_Init() != 0) {
             std::string reason = SdlReason();
@@ -109,10 +117,12 @@ public:
         // instead of a message through the X server.
         if (wakeFd_ >= 0) display_ = X11Display(window_);
         if (display_) displayFd_ = X11ConnectionFd(display_);
+        if (displayFd_ < 0) WatchEndSignals();
         Refit();
     }
 
     void CloseWindow() override {
+        StopWatchingEndSignals();
         if (sceneView_) SDL_FreeSurface(sceneView_);
         sceneView_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
@@ -144,6 +154,10 @@ public:
     }
 
     bool PollEvent(TInputEvent& event) override {
+        if (EndSignalArrived() && !endSignalTaken_) {
+            endSignalTaken_ = true;
+            Push(TInputEvent::CloseWindow);
+        }
         SDL_Event e;
         // Asking the display costs a system call; skip it when nothing can
         // have come since the last time it had nothing.
@@ -159,7 +173,7 @@ public:
 
     void WaitForEvent(TMicros deadline) override {
         TMicros left = deadline == kNever ? kNever : deadline - clock_.Now();
-        if (left <= 0) return;
+        if (left <= 0 || EndSignalArrived()) return;
         if (displayFd_ < 0) return WaitWithSdl(left);
         // Events the display has already sent may sit in Xlib's queue, where
         // the connection no longer shows them: take them first.
@@ -168,9 +182,9 @@ public:
             mayHaveEvents_ = false;
         }
         if (EventsTaken()) return;
-        pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[3] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {EndSignalFd(), POLLIN, 0}};
         timespec timeout{time_t(left / 1000000), long(left % 1000000) * 1000};
-        ppoll(fds, 2, left == kNever ? nullptr : &timeout, nullptr);
+        ppoll(fds, 3, left == kNever ? nullptr : &timeout, nullptr);
         if (fds[0].revents) mayHaveEvents_ = true;
         if (fds[1].revents & POLLIN) {
             eventfd_t count;
@@ -237,6 +251,38 @@ private:
             return;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(left));
+    }
+
+    // Other displays: the loop sleeps in SDL, which cannot watch the end
+    // signals' descriptor; a small thread watches it and wakes SDL.
+    void WatchEndSignals() {
+        if (EndSignalFd() < 0 || signalWatch_.joinable()) return;
+        stopWatchFd_ = eventfd(0, EFD_CLOEXEC);
+        if (stopWatchFd_ < 0) return;
+        Uint32 wakeEvent = wakeEvent_;
+        int stopFd = stopWatchFd_;
+        try {
+            signalWatch_ = std::thread([wakeEvent, stopFd] {
+                pollfd fds[2] = {{EndSignalFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+                while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+                }
+                if (!(fds[0].revents & POLLIN)) return;
+                SDL_Event e{};
+                e.type = wakeEvent;
+                SDL_PushEvent(&e);
+            });
+        } catch (const std::system_error&) {
+            // Without it a signal is seen at the loop's next wake-up.
+        }
+    }
+
+    void StopWatchingEndSignals() {
+        if (signalWatch_.joinable()) {
+            eventfd_write(stopWatchFd_, 1);
+            signalWatch_.join();
+        }
+        if (stopWatchFd_ >= 0) close(stopWatchFd_);
+        stopWatchFd_ = -1;
     }
 
     void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) {
@@ -342,6 +388,9 @@ private:
     void* display_ = nullptr;  // the X display, when there is one
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
+    bool endSignalTaken_ = false;  // the close it asks for is queued
+    std::thread signalWatch_;      // other displays only: wakes SDL on an end signal
+    int stopWatchFd_ = -1;
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<BoxWindow>> boxes_;
 };

@@ -67,7 +67,11 @@ public:
     void Forget(TTimer& timer);  // the timer is going away
 
     // Starts a worker thread; it counts as running until it blocks or ends.
+    // Throws TPlatformError when no thread can be had, and keeps that
+    // failure for StartFailure.
     void StartThread(std::function<void()> body);
+    // The first thread start that failed, on any thread; null if none did.
+    std::exception_ptr StartFailure();
 
     // UI side. Runs one pending synchronise or one due timer; false if none.
     bool RunOneReady();
@@ -116,6 +120,7 @@ private:
     bool stopping_ = false;
     TMicros sleepingUntil_ = std::numeric_limits<TMicros>::min();
     std::function<void()> waker_;
+    std::exception_ptr startFailure_;
 };
 
 // The scheduler of the running application.
