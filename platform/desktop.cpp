@@ -2,6 +2,7 @@
 // characters, the mouse, and message boxes as small windows of our own.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -48,7 +49,17 @@ void OpenDisplay() {
     if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
     if (drivers.empty()) throw TPlatformError("cannot open a window: no display is set (DISPLAY is empty)");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // Xlib writes a refusing server's reason on stderr; the line below says it for the player.
+    int savedStderr = dup(2);
+    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && quiet >= 0) dup2(quiet, 2);
+    if (quiet >= 0) close(quiet);
+    int failed = SDL_Init(SDL_INIT_VIDEO);
+    if (savedStderr >= 0) {
+        dup2(savedStderr, 2);
+        close(savedStderr);
+    }
+    if (failed != 0) {
         // SDL's own words ("x11 not available") mean nothing to a player.
         std::string where = x11 && *x11 ? std::string("the display \"") + x11 + "\" cannot be reached"
                                         : std::string("the display \"") + wayland + "\" cannot be reached";
