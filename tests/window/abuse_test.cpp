@@ -138,11 +138,13 @@ private:
 // The top-row 4s and 6s walk the ship left of its start and back: it stands
 // at its start only before the first and after the last, and never right of
 // it. Keypad 4s and 6s come in pairs, left then right, so they do not change
-// that (xdotool presses them with Num Lock, so they move the ship too).
+// that (xdotool presses them with Num Lock, so they move the ship too). The
+// keys go by their place: $ and ^ are Shift+4 and Shift+6 here and would
+// move the ship, so the punctuation leaves them out.
 std::vector<Stroke> MakeStorm(int count) {
     static const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static const std::string digits = "01235789";
-    static const std::string punctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    static const std::string punctuation = "!\"#%&'()*+,-./:;<=>?@[\\]_`{|}~";
     static const std::vector<std::string> keys = {"Return",  "BackSpace", "Escape",  "KP_5",        "KP_Enter",
                                                   "KP_0",    "KP_8",      "KP_2",    "KP_Add",      "KP_Decimal",
                                                   "KP_Home", "KP_End",    "KP_Down", "KP_Multiply", "KP_Subtract"};
