@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,15 +135,22 @@ TEST(GameOnARefusingDisplay, SaysSoInItsOwnWordsAndExitsWithStatus1) {
         field("MIT-MAGIC-COOKIE-1");
         field("0123456789abcdef");
     }
-    std::string display = UnusedDisplay();
-    ChildProcess server({"Xvfb", display, "-auth", cookies, "-nolisten", "tcp", "-screen", "0", "640x480x24"},
-                        EnvironmentWithout({}));
-    if (!server.Started()) GTEST_SKIP() << "Xvfb cannot be started: " << server.StartError();
-    std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    auto deadline = Clock::now() + 10s;
-    while (access(socket.c_str(), F_OK) != 0 && server.Running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_EQ(access(socket.c_str(), F_OK), 0) << "Xvfb did not start on " << display;
+    // Another server may take the number meanwhile: then the next one.
+    std::string display;
+    std::unique_ptr<ChildProcess> server;
+    for (int attempt = 0; attempt < 5 && !(server && server->Running()); ++attempt) {
+        display = UnusedDisplay();
+        server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"Xvfb", display, "-auth", cookies, "-nolisten", "tcp", "-screen", "0",
+                                     "640x480x24"},
+            EnvironmentWithout({}));
+        if (!server->Started()) GTEST_SKIP() << "Xvfb cannot be started: " << server->StartError();
+        std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        auto deadline = Clock::now() + 10s;
+        while (access(socket.c_str(), F_OK) != 0 && server->Running() && Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(server->Running()) << "Xvfb did not start on " << display;
 
     std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
     environment.push_back("DISPLAY=" + display);
@@ -150,7 +158,7 @@ TEST(GameOnARefusingDisplay, SaysSoInItsOwnWordsAndExitsWithStatus1) {
     ChildProcess game({KELVARO_BINARY}, environment);
     ASSERT_TRUE(game.Started()) << game.StartError();
     ExpectOneLineAndStatus1(game, "kelvaro: cannot open a window: the display \"" + display + "\" cannot be reached\n");
-    server.Terminate(5s);
+    server->Terminate(5s);
     unlink(cookies.c_str());
 }
 
