@@ -49,8 +49,9 @@ void OpenDisplay() {
     if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
     if (drivers.empty()) throw TPlatformError("cannot open a window: no display is set (DISPLAY is empty)");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    // Xlib writes a refusing server's reason on stderr; the line below says it for the player.
-    int savedStderr = dup(2);
+    // Xlib itself writes a refusing server's reason on stderr, in its own
+    // words; the error below says it once, for the player.
+    int savedStderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
     int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (savedStderr >= 0 && quiet >= 0) dup2(quiet, 2);
     if (quiet >= 0) close(quiet);
