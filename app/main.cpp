@@ -2,17 +2,20 @@
 #include <cstdio>
 #include <exception>
 
+#include "process.h"
 #include "sail.h"
 
 int main() {
     using namespace sail;
+    KeepStandardDescriptorsOpen();
     try {
         Application.Initialize();
         Application.Title = ApplicationTitle;
         Application.CreateForm(Form1);
         Application.Run();
-    } catch (const TPlatformError& e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvaro: %s\n", e.what());
+        Application.EndAfterFailure(e.what());
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "headless.h"
+#include "process.h"
 #include "random.h"
 #include "text.h"
 #include "trace.h"
@@ -30,6 +31,7 @@ TApplication::~TApplication() {
 void TApplication::Reset() {
     Shutdown();
     terminated_ = false;
+    failure_ = nullptr;
     openBoxes_ = 0;
     limit_ = kNever;
     lastPresent_ = 0;
@@ -66,6 +68,7 @@ void TApplication::Adopt(TForm* form) {
     };
     form->RepaintAll();
     backend_->OpenWindow(*form);
+    windowOpen_ = true;
     PresentIfDue(true);
 }
 
@@ -77,6 +80,7 @@ void TApplication::Shutdown() {
     if (clearForm_) clearForm_();
     clearForm_ = nullptr;
     if (backend_) backend_->CloseWindow();
+    windowOpen_ = false;
     SetScheduler(nullptr);
     scheduler_.reset();
     CloseFonts();
@@ -85,7 +89,40 @@ void TApplication::Shutdown() {
 
 void TApplication::Run() {
     RunLoop([] { return false; });
+    if (failure_) std::rethrow_exception(failure_);
     Shutdown();
+}
+
+void TApplication::EndAfterFailure(const std::string& text) {
+    if (windowOpen_ && scheduler_ && !EndSignalArrived()) {
+        // Workers first: nothing moves behind the box.
+        if (form_) form_->FormClose();
+        scheduler_->Stop();
+        try {
+            ShowFailure(text);
+        } catch (const std::exception&) {
+            // No box to be had either: the line on stderr is all there is.
+        }
+    }
+    Shutdown();
+}
+
+// A box of its own loop: nothing else runs now but repainting.
+void TApplication::ShowFailure(const std::string& text) {
+    PresentIfDue(true);
+    backend_->OpenMessageBox(Title, text);
+    for (bool open = true; open;) {
+        TInputEvent event;
+        while (open && backend_->PollEvent(event)) {
+            if (event.kind == TInputEvent::CloseBox || event.kind == TInputEvent::CloseWindow) open = false;
+            if (event.kind == TInputEvent::Expose && form_) {
+                form_->RepaintAll();
+                PresentIfDue(true);
+            }
+        }
+        if (open) backend_->WaitForEvent(kNever);
+    }
+    backend_->CloseMessageBox();
 }
 
 void TApplication::RunUntilMs(TMicros ms) {
@@ -136,6 +173,12 @@ void TApplication::RunLoop(const std::function<bool()>& done) {
 bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
     TBackend& backend = *backend_;
     TInputEvent event;
+    if (std::exception_ptr failure = scheduler_->StartFailure()) {
+        // A worker is missing: the game cannot go on.
+        failure_ = failure;
+        terminated_ = true;
+        return true;
+    }
     if (backend.VirtualTime()) {
         // One thing at a time, each once every worker has settled: the same
         // game gives the same pictures on every run.

@@ -33,8 +33,13 @@ public:
         Adopt(created);
     }
 
-    // Runs the message loop until the main window is closed, then shuts down.
+    // Runs the message loop until the main window is closed, then shuts
+    // down. A failure the game cannot go on from is thrown instead.
     void Run();
+    // After such a failure: stops the workers, shows `text` in a box if the
+    // window was open (a player who started the game from a menu never sees
+    // stderr), then closes everything.
+    void EndAfterFailure(const std::string& text);
     // Virtual time only: runs the game until the clock reads `ms`.
     void RunUntilMs(TMicros ms);
     TMicros NowMs();
@@ -67,12 +72,15 @@ private:
     bool RunOneReady();
     void PresentIfDue(bool now);
     void Reset();
+    void ShowFailure(const std::string& text);
 
     std::unique_ptr<TBackend> backend_;
     std::unique_ptr<TScheduler> scheduler_;
     std::unique_ptr<TForm> form_;
     std::function<void()> clearForm_;
     bool terminated_ = false;
+    bool windowOpen_ = false;
+    std::exception_ptr failure_;  // ends the loop: the game cannot go on
     int openBoxes_ = 0;
     TMicros limit_ = kNever;  // virtual time: where RunUntilMs stops
     TMicros lastPresent_ = 0;

@@ -2,6 +2,7 @@
 // characters, the mouse, and message boxes as small windows of our own.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -9,13 +10,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 #include "backend.h"
 #include "controls.h"
 #include "form.h"
+#include "keyboard.h"
+#include "process.h"
 #include "text.h"
 
 // In x11_connection.cpp, away from the X headers' macros.
@@ -45,10 +50,22 @@ void OpenDisplay() {
     if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
     if (drivers.empty()) throw TPlatformError("cannot open a window: no display is set (DISPLAY is empty)");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // Xlib itself writes a refusing server's reason on stderr, in its own
+    // words; the error below says it once, for the player.
+    int savedStderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && quiet >= 0) dup2(quiet, 2);
+    if (quiet >= 0) close(quiet);
+    int failed = SDL_Init(SDL_INIT_VIDEO);
+    if (savedStderr >= 0) {
+        dup2(savedStderr, 2);
+        close(savedStderr);
+    }
+    if (failed != 0) {
+        // SDL's own words ("x11 not available") mean nothing to a player.
         std::string where = x11 && *x11 ? std::string("the display \"") + x11 + "\" cannot be reached"
-                                        : "the display cannot be reached";
-        throw TPlatformError("cannot open a window: " + SdlReason(where));
+                                        : std::string("the display \"") + wayland + "\" cannot be reached";
+        throw TPlatformError("cannot open a window: " + where);
     }
 }
 
@@ -68,6 +85,10 @@ public:
         // Software presenting: the surface is ours, SDL only shows it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // SDL's own handlers would only queue a quit, seen at the next
+        // wake-up: ours wake the loop at once.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        CatchEndSignals();
         OpenDisplay();
         if (TTF_Init() != 0) {
             std::string reason = SdlReason();
@@ -109,10 +130,12 @@ public:
         // instead of a message through the X server.
         if (wakeFd_ >= 0) display_ = X11Display(window_);
         if (display_) displayFd_ = X11ConnectionFd(display_);
+        if (displayFd_ < 0) WatchEndSignals();
         Refit();
     }
 
     void CloseWindow() override {
+        StopWatchingEndSignals();
         if (sceneView_) SDL_FreeSurface(sceneView_);
         sceneView_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
@@ -144,6 +167,10 @@ public:
     }
 
     bool PollEvent(TInputEvent& event) override {
+        if (EndSignalArrived() && !endSignalTaken_) {
+            endSignalTaken_ = true;
+            Push(TInputEvent::CloseWindow);
+        }
         SDL_Event e;
         // Asking the display costs a system call; skip it when nothing can
         // have come since the last time it had nothing.
@@ -159,7 +186,7 @@ public:
 
     void WaitForEvent(TMicros deadline) override {
         TMicros left = deadline == kNever ? kNever : deadline - clock_.Now();
-        if (left <= 0) return;
+        if (left <= 0 || EndSignalArrived()) return;
         if (displayFd_ < 0) return WaitWithSdl(left);
         // Events the display has already sent may sit in Xlib's queue, where
         // the connection no longer shows them: take them first.
@@ -168,9 +195,9 @@ public:
             mayHaveEvents_ = false;
         }
         if (EventsTaken()) return;
-        pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[3] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {EndSignalFd(), POLLIN, 0}};
         timespec timeout{time_t(left / 1000000), long(left % 1000000) * 1000};
-        ppoll(fds, 2, left == kNever ? nullptr : &timeout, nullptr);
+        ppoll(fds, 3, left == kNever ? nullptr : &timeout, nullptr);
         if (fds[0].revents) mayHaveEvents_ = true;
         if (fds[1].revents & POLLIN) {
             eventfd_t count;
@@ -239,6 +266,38 @@ private:
         std::this_thread::sleep_for(std::chrono::microseconds(left));
     }
 
+    // Other displays: the loop sleeps in SDL, which cannot watch the end
+    // signals' descriptor; a small thread watches it and wakes SDL.
+    void WatchEndSignals() {
+        if (EndSignalFd() < 0 || signalWatch_.joinable()) return;
+        stopWatchFd_ = eventfd(0, EFD_CLOEXEC);
+        if (stopWatchFd_ < 0) return;
+        Uint32 wakeEvent = wakeEvent_;
+        int stopFd = stopWatchFd_;
+        try {
+            signalWatch_ = std::thread([wakeEvent, stopFd] {
+                pollfd fds[2] = {{EndSignalFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+                while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+                }
+                if (!(fds[0].revents & POLLIN)) return;
+                SDL_Event e{};
+                e.type = wakeEvent;
+                SDL_PushEvent(&e);
+            });
+        } catch (const std::system_error&) {
+            // Without it a signal is seen at the loop's next wake-up.
+        }
+    }
+
+    void StopWatchingEndSignals() {
+        if (signalWatch_.joinable()) {
+            eventfd_write(stopWatchFd_, 1);
+            signalWatch_.join();
+        }
+        if (stopWatchFd_ >= 0) close(stopWatchFd_);
+        stopWatchFd_ = -1;
+    }
+
     void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) {
         TInputEvent event{kind, ch, x, y};
         pending_.push_back(std::move(event));
@@ -281,48 +340,9 @@ private:
         Push(TInputEvent::Expose);
     }
 
-    void TranslateKey(const SDL_KeyboardEvent& key) {
-        if (BoxFor(key.windowID)) {
-            SDL_Keycode k = key.keysym.sym;
-            if (key.type == SDL_KEYDOWN &&
-                (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE))
-                Push(TInputEvent::CloseBox);
-            return;
-        }
-        // Space clicks the focused button when it comes up, but only if it
-        // went down in this window: not the Space that closed a message box.
-        if (key.keysym.sym == SDLK_SPACE) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) spaceWentDown_ = IsMain(key.windowID);
-            if (key.type == SDL_KEYUP && spaceWentDown_) {
-                spaceWentDown_ = false;
-                if (IsMain(key.windowID)) Push(TInputEvent::SpaceUp);
-            }
-            return;
-        }
-        if (key.type == SDL_KEYUP) return;
-        // Keys that type a character but bring no text of their own.
-        switch (key.keysym.sym) {
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER: Push(TInputEvent::Return); break;
-            case SDLK_TAB: Push(TInputEvent::Tab); break;
-            case SDLK_BACKSPACE: Push(TInputEvent::Char, '\b'); break;
-            case SDLK_ESCAPE: Push(TInputEvent::Char, '\x1b'); break;
-            default: break;
-        }
-    }
-
-    void TranslateText(const SDL_TextInputEvent& text) {
-        if (!IsMain(text.windowID)) return;
-        // One character per code point; those beyond Latin-1 arrive as '?'.
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.text);
-        while (*p) {
-            unsigned cp = *p;
-            int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-            if (extra) cp &= 0x3F >> extra;
-            ++p;
-            for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
-            Push(TInputEvent::Char, cp < 256 ? char(cp) : '?');
-        }
+    TKeyTarget TargetOf(Uint32 windowId) {
+        if (BoxFor(windowId)) return TKeyTarget::Box;
+        return IsMain(windowId) ? TKeyTarget::Main : TKeyTarget::Other;
     }
 
     void TranslateMouse(const SDL_MouseButtonEvent& m) {
@@ -362,8 +382,8 @@ private:
             case SDL_QUIT: Push(TInputEvent::CloseWindow); break;
             case SDL_WINDOWEVENT: TranslateWindow(e.window); break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: TranslateKey(e.key); break;
-            case SDL_TEXTINPUT: TranslateText(e.text); break;
+            case SDL_KEYUP: keyboard_.Translate(e, TargetOf(e.key.windowID), pending_); break;
+            case SDL_TEXTINPUT: keyboard_.Translate(e, TargetOf(e.text.windowID), pending_); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: TranslateMouse(e.button); break;
             default: break;  // the wake event only ends the wait
@@ -382,8 +402,11 @@ private:
     std::atomic<int> displayFd_{-1};  // the X connection, when there is one
     int scale_ = 1;       // window pixels per scene pixel, each way
     void* display_ = nullptr;  // the X display, when there is one
-    bool mayHaveEvents_ = true;
-    bool spaceWentDown_ = false;  // the display may have sent something not yet taken
+    bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
+    TKeyboard keyboard_;
+    bool endSignalTaken_ = false;  // the close it asks for is queued
+    std::thread signalWatch_;      // other displays only: wakes SDL on an end signal
+    int stopWatchFd_ = -1;
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<BoxWindow>> boxes_;
 };

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <system_error>
+
+#include "backend.h"
 
 namespace {
 TScheduler* current = nullptr;
@@ -98,13 +102,28 @@ void TScheduler::Forget(TTimer& timer) {
 
 void TScheduler::StartThread(std::function<void()> body, int* order) {
     std::lock_guard lock(mutex_);
-    if (order) *order = int(threads_.size()) + 1;
-    ++alive_;
+    try {
+        threads_.emplace_back([this, body = std::move(body)] {
+            body();
+            WorkerStopped();
+        });
+    } catch (const std::system_error& e) {
+        // No thread to be had (memory, a limit): the game cannot go on.
+        // The failure is kept for the UI thread too, since a worker that
+        // starts another would only end quietly.
+        TPlatformError error(std::string("cannot start the game's threads: ") + e.what());
+        if (!startFailure_) startFailure_ = std::make_exception_ptr(error);
+        Wake();
+        throw error;
+    }
+    if (order) *order = int(threads_.size());
+    ++alive_;  // the new thread needs the lock held here to count itself out
     ++running_;
-    threads_.emplace_back([this, body = std::move(body)] {
-        body();
-        WorkerStopped();
-    });
+}
+
+std::exception_ptr TScheduler::StartFailure() {
+    std::lock_guard lock(mutex_);
+    return startFailure_;
 }
 
 void TScheduler::WorkerStopped() {

@@ -68,8 +68,11 @@ public:
 
     // Starts a worker thread; it counts as running until it blocks or ends.
     // `order`, if given, gets its place among the threads started (1 for
-    // the first) before it runs.
+    // the first) before it runs. Throws TPlatformError when no thread can
+    // be had, and keeps that failure for StartFailure.
     void StartThread(std::function<void()> body, int* order = nullptr);
+    // The first thread start that failed, on any thread; null if none did.
+    std::exception_ptr StartFailure();
 
     // UI side. Runs one pending synchronise or one due timer; false if none.
     bool RunOneReady();
@@ -118,6 +121,7 @@ private:
     bool stopping_ = false;
     TMicros sleepingUntil_ = std::numeric_limits<TMicros>::min();
     std::function<void()> waker_;
+    std::exception_ptr startFailure_;
 };
 
 // The scheduler of the running application.

@@ -4,9 +4,12 @@
 // must go on as before, or end cleanly when asked to.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -135,11 +138,13 @@ private:
 // The top-row 4s and 6s walk the ship left of its start and back: it stands
 // at its start only before the first and after the last, and never right of
 // it. Keypad 4s and 6s come in pairs, left then right, so they do not change
-// that (xdotool presses them with Num Lock, so they move the ship too).
+// that (xdotool presses them with Num Lock, so they move the ship too). The
+// keys go by their place: $ and ^ are Shift+4 and Shift+6 here and would
+// move the ship, so the punctuation leaves them out.
 std::vector<Stroke> MakeStorm(int count) {
     static const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static const std::string digits = "01235789";
-    static const std::string punctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    static const std::string punctuation = "!\"#%&'()*+,-./:;<=>?@[\\]_`{|}~";
     static const std::vector<std::string> keys = {"Return",  "BackSpace", "Escape",  "KP_5",        "KP_Enter",
                                                   "KP_0",    "KP_8",      "KP_2",    "KP_Add",      "KP_Decimal",
                                                   "KP_Home", "KP_End",    "KP_Down", "KP_Multiply", "KP_Subtract"};
@@ -452,6 +457,7 @@ class GameClosing;
 struct CloseMoment {
     const char* name;
     std::function<void(GameClosing&)> prepare;  // brings the game to the moment
+    int signal = 0;                              // ended by this signal instead of a close request
 };
 void PrintTo(const CloseMoment& m, std::ostream* out) { *out << m.name; }
 
@@ -696,6 +702,40 @@ const CloseMoment kMoments[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(AwkwardMoments, GameClosing, ::testing::ValuesIn(kMoments),
+                         [](const ::testing::TestParamInfo<CloseMoment>& info) { return info.param.name; });
+
+// ---- Signals end the game as a close request does ----------------------------------
+
+// Ctrl+C in the terminal that started the game, a kill, a hang-up: at once,
+// with status 0, however busy the game is.
+class GameSignalled : public GameClosing {};
+
+constexpr auto kSignalDeadline = 1s;  // generous: the game takes a few ms
+
+TEST_P(GameSignalled, EndsTheGameAtOnceWithStatus0) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(GetParam().prepare(*this));
+    ASSERT_TRUE(game_->Running()) << "the game ended before the signal" << GameReport();
+    auto sent = Clock::now();
+    ASSERT_EQ(kill(game_->Pid(), GetParam().signal), 0);
+    std::optional<ExitStatus> status = game_->WaitFor(kCloseDeadline);
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    ASSERT_TRUE(status) << "the game still runs 5 s after " << strsignal(GetParam().signal) << GameReport();
+    std::printf("[ signal   ] %s: %s, %lld ms to the end\n", GetParam().name, strsignal(GetParam().signal), ms);
+    RecordProperty("exit_ms", std::to_string(ms));
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+    EXPECT_LE(Clock::now() - sent, kSignalDeadline) << "it took " << ms << " ms";
+}
+
+const CloseMoment kSignalMoments[] = {
+    {"InterruptDuringTheTitle", &GameClosing::DuringTheTitle, SIGINT},
+    {"TerminateWhileASubmarineCrosses", &GameClosing::WhileASubmarineCrosses, SIGTERM},
+    {"TerminateAsTheFirstSubmarineTouchesTheBomb", [](GameClosing& t) { t.AroundTheFirstBlast(std::nullopt); },
+     SIGTERM},
+    {"HangUpWithTheHelpBoxOpen", &GameClosing::WithTheHelpBoxOpenedFromTheKeyboard, SIGHUP},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, GameSignalled, ::testing::ValuesIn(kSignalMoments),
                          [](const ::testing::TestParamInfo<CloseMoment>& info) { return info.param.name; });
 
 }  // namespace

@@ -83,12 +83,23 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
 
+    // Signals as a game started from a terminal has them, whatever this
+    // test run was started with.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     startedAt_ = Clock::now();
     pid_t pid = -1;
     int error = argv.at(0).find('/') == std::string::npos
-                    ? posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data())
-                    : posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+                    ? posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data())
+                    : posix_spawn(&pid, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         startError_ = "cannot start " + Join(argv) + ": " + std::strerror(error);
         return;

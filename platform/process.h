@@ -1,0 +1,19 @@
+// What the game's process needs of the system around it: standard
+// descriptors that are really open, and the signals that end it.
+#pragma once
+
+// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null.
+// Call it first thing, before anything opens a file or a connection: a
+// launcher may start the game with stderr closed, and the X connection
+// would otherwise become descriptor 2 and take every warning in its stream.
+void KeepStandardDescriptorsOpen();
+
+// Ctrl+C in the terminal, SIGTERM, a hang-up: the game ends as a close of
+// its window ends it. The handler only marks the signal and makes a
+// descriptor readable; the UI thread, which watches it, does the closing.
+// A signal the game was started with ignored (nohup) stays ignored.
+void CatchEndSignals();
+bool EndSignalArrived();
+// Readable from the first such signal on, and stays so; -1 before
+// CatchEndSignals, or when no descriptor could be had.
+int EndSignalFd();

@@ -1,0 +1,61 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+
+std::atomic<bool> endSignalArrived{false};
+std::atomic<int> endSignalFd{-1};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
+
+// Only what is safe in a signal handler: an atomic store and a write.
+void OnEndSignal(int) {
+    int savedErrno = errno;
+    endSignalArrived.store(true);
+    std::uint64_t one = 1;
+    int fd = endSignalFd.load();
+    if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
+        // full or gone: the mark above is still seen at the next wake-up
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+void KeepStandardDescriptorsOpen() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, since those below are open.
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+void CatchEndSignals() {
+    if (endSignalFd.load() >= 0) return;
+    endSignalFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+bool EndSignalArrived() { return endSignalArrived.load(); }
+
+int EndSignalFd() { return endSignalFd.load(); }
