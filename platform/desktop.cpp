@@ -34,14 +34,27 @@ std::string SdlReason(const std::string& otherwise = "unknown reason") {
     return reason;
 }
 
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Which of SDL's display drivers to use. X11 whenever DISPLAY is set, also
+// on a Wayland desktop (XWayland): the window goes where it is placed and
+// the loop sleeps on the X connection. Native Wayland only when it is the
+// one display there is. A player's own SDL_VIDEODRIVER wins over both.
+std::string ChooseDriver() {
+    if (IsSet("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+    if (IsSet("DISPLAY")) return "x11";
+    if (IsSet("WAYLAND_DISPLAY")) return "wayland";
+    return "";
+}
+
 // Only a real display will do: SDL would otherwise fall back to drawing
 // off screen, and the player would see nothing at all.
 void OpenDisplay() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
-    std::string drivers;
-    if (wayland && *wayland) drivers = "wayland";
-    if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
+    std::string drivers = ChooseDriver();
     if (drivers.empty()) throw TPlatformError("cannot open a window: no display is set (DISPLAY is empty)");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -64,8 +77,6 @@ struct BoxWindow {
 class DesktopBackend : public TBackend {
 public:
     DesktopBackend() {
-        // Software presenting: the surface is ours, SDL only shows it.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         OpenDisplay();
         if (TTF_Init() != 0) {
@@ -93,6 +104,7 @@ public:
         window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(),
                                    form.ClientHeight(), SDL_WINDOW_RESIZABLE);
         if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
+        ChoosePresenting();
         // On a display of about twice the usual density (96 dpi) the scene is
         // shown twice as large, each pixel a crisp 2 x 2 block; the game
         // itself still paints in its own pixels.
@@ -220,6 +232,19 @@ public:
     }
 
 private:
+    // How the scene reaches the screen, settled before the window's surface
+    // is first asked for. On X11 with an ordinary visual: the window's own
+    // surface as plain shared-memory images, no GPU. Anywhere else (native
+    // Wayland has no such surface; SDL cannot write the pixels of an X screen
+    // of depth 30 or 8) through SDL's texture framebuffer, which converts.
+    void ChoosePresenting() {
+        Uint32 format = SDL_GetWindowPixelFormat(window_);
+        bool plain = std::string(SDL_GetCurrentVideoDriver()) == "x11" && format != SDL_PIXELFORMAT_UNKNOWN;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, plain ? "0" : "1");
+        if (!SDL_GetWindowSurface(window_))
+            throw TPlatformError("cannot show the game in its window: " + SdlReason("the display's pixel format is not supported"));
+    }
+
     // Events already taken off the connection, by SDL or by Xlib during any
     // call: the connection's descriptor no longer shows them.
     bool EventsTaken() {
