@@ -8,8 +8,9 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils libx11-dev desktop-file-utils time python3
+  weston xwayland libdecor-0-plugin-1-cairo
 )
-[ "${1:-}" = "--play" ] && packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev
+[ "${1:-}" = "--play" ] && packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libdecor-0-plugin-1-cairo
                                      libfontconfig-dev libjpeg-dev fonts-dejavu-core)
 
 missing=()

@@ -23,6 +23,9 @@ display=:$number
 
 DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
 
+# A few of them again on a Wayland desktop: weston, natively and through XWayland.
+scripts/wayland-tests.sh build
+
 # Installed like a desktop game: the binary, its menu entry and its icon.
 prefix=$(mktemp -d)
 cmake --install build --prefix "$prefix" >/dev/null
