@@ -3,12 +3,14 @@
 #include <exception>
 
 #include "sail.h"
+#include "window_icon.h"
 
 int main() {
     using namespace sail;
     try {
         Application.Initialize();
         Application.Title = ApplicationTitle;
+        Application.Icon = {WindowIconSize, WindowIconPixels};
         Application.CreateForm(Form1);
         Application.Run();
     } catch (const TPlatformError& e) {

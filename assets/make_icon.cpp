@@ -1,6 +1,7 @@
 // Draws the game's desktop icon from its title picture: the picture scaled
-// down into a 128 x 128 square, written as a PNG.
-// Built and run by the build; usage: make_icon title.jpg kelvaro.png
+// down into a 128 x 128 square, written as a PNG; and, when asked, the same
+// at 64 x 64 as C++ source for the window's own icon (window_icon.h).
+// Built and run by the build; usage: make_icon title.jpg kelvaro.png [window_icon.cpp]
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int Size = 128;
+constexpr int WindowSize = 64;
 
 std::vector<std::uint8_t> ReadFile(const char* path) {
     std::vector<std::uint8_t> bytes;
@@ -64,11 +66,51 @@ std::vector<std::uint8_t> Stored(const std::vector<std::uint8_t>& raw) {
     return z;
 }
 
+// The visible part of the picture, 1073 x 721, averaged down to a square
+// of `size`; above and below, the picture's top and bottom rows go on.
+// RGB bytes, row after row (each row led by PNG's filter byte when asked).
+std::vector<std::uint8_t> Scaled(const std::vector<std::uint8_t>& rgb, int w, int h, int size, bool pngRows) {
+    const int visibleW = std::min(w, 1073), visibleH = std::min(h, 721);
+    const int bandH = size * visibleH / visibleW, bandTop = (size - bandH) / 2;
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < size; ++y) {
+        if (pngRows) raw.push_back(0);  // no filter
+        int band = std::clamp(y - bandTop, 0, bandH - 1);
+        int y0 = band * visibleH / bandH, y1 = std::max(y0 + 1, (band + 1) * visibleH / bandH);
+        if (y < bandTop) y1 = y0 + 1;
+        if (y >= bandTop + bandH) y0 = y1 - 1;
+        for (int x = 0; x < size; ++x) {
+            std::array<long, 3> sum{};
+            int x0 = x * visibleW / size, x1 = (x + 1) * visibleW / size;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int c = 0; c < 3; ++c) sum[c] += rgb[(std::size_t(sy) * w + sx) * 3 + c];
+            long n = long(x1 - x0) * (y1 - y0);
+            for (int c = 0; c < 3; ++c) raw.push_back(std::uint8_t(sum[c] / n));
+        }
+    }
+    return raw;
+}
+
+// The window icon as C++ source: 0xAARRGGBB, row after row.
+bool WriteWindowIcon(const char* path, const std::vector<std::uint8_t>& rgb) {
+    FILE* out = std::fopen(path, "w");
+    if (!out) return false;
+    std::fprintf(out, "// Drawn by make_icon from the title picture.\n#include \"window_icon.h\"\n\n");
+    std::fprintf(out, "const int WindowIconSize = %d;\nconst std::uint32_t WindowIconPixels[] = {\n", WindowSize);
+    for (int i = 0; i < WindowSize * WindowSize; ++i) {
+        const std::uint8_t* p = &rgb[std::size_t(i) * 3];
+        std::fprintf(out, "0xFF%02X%02X%02Xu,%s", p[0], p[1], p[2], i % 8 == 7 ? "\n" : " ");
+    }
+    std::fprintf(out, "};\n");
+    return std::fclose(out) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icon title.jpg icon.png\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_icon title.jpg icon.png [window_icon.cpp]\n");
         return 2;
     }
     std::vector<std::uint8_t> jpeg = ReadFile(argv[1]);
@@ -93,27 +135,7 @@ int main(int argc, char** argv) {
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
 
-    // The visible part of the picture, 1073 x 721, averaged down to the
-    // icon's width; above and below, the picture's top and bottom rows go on.
-    const int visibleW = std::min(w, 1073), visibleH = std::min(h, 721);
-    const int bandH = Size * visibleH / visibleW, bandTop = (Size - bandH) / 2;
-    std::vector<std::uint8_t> raw;
-    for (int y = 0; y < Size; ++y) {
-        raw.push_back(0);  // no filter
-        int band = std::clamp(y - bandTop, 0, bandH - 1);
-        int y0 = band * visibleH / bandH, y1 = std::max(y0 + 1, (band + 1) * visibleH / bandH);
-        if (y < bandTop) y1 = y0 + 1;
-        if (y >= bandTop + bandH) y0 = y1 - 1;
-        for (int x = 0; x < Size; ++x) {
-            std::array<long, 3> sum{};
-            int x0 = x * visibleW / Size, x1 = (x + 1) * visibleW / Size;
-            for (int sy = y0; sy < y1; ++sy)
-                for (int sx = x0; sx < x1; ++sx)
-                    for (int c = 0; c < 3; ++c) sum[c] += rgb[(std::size_t(sy) * w + sx) * 3 + c];
-            long n = long(x1 - x0) * (y1 - y0);
-            for (int c = 0; c < 3; ++c) raw.push_back(std::uint8_t(sum[c] / n));
-        }
-    }
+    std::vector<std::uint8_t> raw = Scaled(rgb, w, h, Size, true);
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
     Put32(header, Size), Put32(header, Size);
@@ -127,5 +149,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fclose(out);
+    if (argc == 4 && !WriteWindowIcon(argv[3], Scaled(rgb, w, h, WindowSize, false))) {
+        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[3]);
+        return 1;
+    }
     return 0;
 }

@@ -112,6 +112,7 @@ public:
                                    form.ClientHeight(), SDL_WINDOW_RESIZABLE);
         if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
         xWindow_ = X11WindowOf(window_);
+        ShowIcon(form.Icon);
         ChoosePresenting();
         FitToScreen(form);
         SDL_StartTextInput();
@@ -286,6 +287,16 @@ private:
         int y = std::max(usable.y, std::min(form.Top, usable.y + usable.h - outerHeight));
         // The position is the window's outer corner: move the client area in by the frame.
         if (x + left != form.Left || y + top != form.Top) SDL_SetWindowPosition(window_, x + left, y + top);
+    }
+
+    void ShowIcon(const TIcon& icon) {
+        if (!icon.Pixels || icon.Size <= 0) return;
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.Pixels), icon.Size,
+                                                                  icon.Size, 32, icon.Size * 4,
+                                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (!picture) return;
+        SDL_SetWindowIcon(window_, picture);
+        SDL_FreeSurface(picture);
     }
 
     // Wide enough for the text, and for a window manager's title bar to
