@@ -42,7 +42,8 @@ for sanitizer in thread address; do
   # ThreadSanitizer cannot map its shadow memory with the newest kernels'
   # address randomisation; setarch -R turns it off for this run only.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     setarch "$(uname -m)" -R ctest --test-dir $dir --output-on-failure -j$jobs -L headless
 done
 echo "All tests passed."
