@@ -23,6 +23,7 @@ void* X11Display(SDL_Window* window);
 int X11ConnectionFd(void* display);
 int X11EventsWaiting(void* display);
 unsigned long X11WindowOf(SDL_Window* window);
+void X11Sync(void* display);
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message);
 
 namespace {
@@ -98,6 +99,7 @@ public:
         CloseWindow();
         while (!boxes_.empty()) CloseMessageBox();
         for (SDL_Window* box : spareBoxes_) SDL_DestroyWindow(box);
+        if (xDisplay_) X11Sync(xDisplay_);
         TTF_Quit();
         SDL_Quit();
         if (wakeFd_ >= 0) close(wakeFd_);
@@ -112,6 +114,7 @@ public:
                                    form.ClientHeight(), SDL_WINDOW_RESIZABLE);
         if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
         xWindow_ = X11WindowOf(window_);
+        xDisplay_ = X11Display(window_);
         ShowIcon(form.Icon);
         ChoosePresenting();
         FitToScreen(form);
@@ -507,6 +510,7 @@ private:
     void* display_ = nullptr;  // the X display, when there is one
     bool x11_ = false;            // SDL's X11 driver shows the windows
     unsigned long xWindow_ = 0;   // the game window's X window
+    void* xDisplay_ = nullptr;    // the X display, kept to the end
     bool windowGone_ = false;     // destroyed from outside: nothing more to show there
     bool mayHaveEvents_ = true;
     bool spaceWentDown_ = false;  // the display may have sent something not yet taken

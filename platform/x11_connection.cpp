@@ -82,6 +82,11 @@ unsigned long X11WindowOf(SDL_Window* window) {
     return info.info.x11.window;
 }
 
+// Waits until the server has answered everything asked so far, so that
+// errors about windows already gone come to our handler: SDL puts Xlib's
+// own handler back before it closes the display.
+void X11Sync(void* display) { XSync(static_cast<Display*>(display), False); }
+
 // The window an X event says was destroyed, or 0.
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message) {
     if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != DestroyNotify) return 0;

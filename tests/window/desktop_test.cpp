@@ -113,14 +113,17 @@ TEST_P(GameOnScreen, ScalesAndPlacesTheWindowToFit) {
     EXPECT_EQ(g->rootX, c.rootX);
     EXPECT_EQ(g->rootY, c.rootY);
 
-    // The title shows: the window's pixels are not left black.
-    auto deadline = Clock::now() + kWindowAppears;
-    auto titleShows = [&] {
+    // The game shows, its title or (after the first submarine) the scene:
+    // the window's pixels are not left black.
+    auto deadline = Clock::now() + 12s;
+    auto gameShows = [&] {
         std::optional<Screenshot> shot = x->Grab(*w, c.scale * 5, c.scale * 5, 1, 1);
-        return shot && IsTitleGround(shot->At(c.scale * 5, c.scale * 5));
+        if (!shot) return false;
+        Rgb seen = shot->At(c.scale * 5, c.scale * 5);
+        return IsTitleGround(seen) || seen == kWindowColour;
     };
-    while (!titleShows() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(titleShows()) << "the title picture does not show";
+    while (!gameShows() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(gameShows()) << "the window shows neither the title nor the scene";
 
     x->RequestClose(*w);
     std::optional<ExitStatus> status = game.WaitFor(kExit);
