@@ -113,10 +113,12 @@ public:
         window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(),
                                    form.ClientHeight(), SDL_WINDOW_RESIZABLE);
         if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
+        ChoosePresenting();
+        // Known only now: SDL's texture framebuffer may have put a new X
+        // window under the SDL window (the first one is destroyed).
         xWindow_ = X11WindowOf(window_);
         xDisplay_ = X11Display(window_);
         ShowIcon(form.Icon);
-        ChoosePresenting();
         FitToScreen(form);
         SDL_StartTextInput();
         // On X11 the loop sleeps on the display's connection itself: one

@@ -124,6 +124,8 @@ TEST_P(GameOnScreen, ScalesAndPlacesTheWindowToFit) {
     };
     while (!gameShows() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(gameShows()) << "the window shows neither the title nor the scene";
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(game.Running()) << "the game ended by itself; its stderr: " << game.Errors();
 
     x->RequestClose(*w);
     std::optional<ExitStatus> status = game.WaitFor(kExit);
