@@ -222,13 +222,15 @@ public:
         box->surface = std::make_unique<TSurface>(width, height, clBtnFace);
         box->window = BoxWindowFor(caption, width * scale_, height * scale_);
         if (!box->window) throw TPlatformError("cannot open a message box: " + SdlReason());
+        // Painted first: setting up its surface may give it a new X window
+        // (as for the game window), and what follows belongs to that one.
+        PaintBox(*box);
         box->xWindow = X11WindowOf(box->window);
         // Transient for the game window: above the game, not above every
         // other application.
         if (window_) SDL_SetWindowModalFor(box->window, window_);
         SDL_RaiseWindow(box->window);
         if (x11_) SDL_SetWindowInputFocus(box->window);  // also without a window manager
-        PaintBox(*box);
         boxes_.push_back(std::move(box));
         mayHaveEvents_ = true;
     }
