@@ -266,7 +266,8 @@ private:
         bool plain = std::string(SDL_GetCurrentVideoDriver()) == "x11" && format != SDL_PIXELFORMAT_UNKNOWN;
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, plain ? "0" : "1");
         if (!SDL_GetWindowSurface(window_))
-            throw TPlatformError("cannot show the game in its window: " + SdlReason("the display's pixel format is not supported"));
+            throw TPlatformError("cannot show the game in its window: " +
+                                 SdlReason("the display's pixel format is not supported"));
     }
 
     // On a display of about twice the usual density (96 dpi) the scene is
@@ -316,10 +317,9 @@ private:
     }
 
     // On native Wayland a box window is hidden and kept rather than
-    // destroyed: the decoration library may still hand the closed box's
-    // frame a configure after SDL has freed the window's data, which
-    // crashes inside SDL. A kept window's data stays valid; the next box
-    // reuses it.
+    // destroyed: an event for the closed box's decoration frame (libdecor)
+    // can still come after SDL has freed the window's data, and SDL then
+    // crashes on it. A kept window's data stays valid; the next box reuses it.
     static bool KeepsBoxWindows() { return std::string(SDL_GetCurrentVideoDriver()) == "wayland"; }
 
     // A box window, centred on the screen the game is on.
