@@ -33,7 +33,8 @@ DISPLAY=:$number XDG_RUNTIME_DIR=$work weston --backend=x11-backend.so --use-pix
 pids+=($!)
 xwayland=""
 for _ in $(seq 200); do
-  xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -1)
+  [ -f "$work/weston.log" ] || { sleep 0.1; continue; }
+  xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
   [ -n "$xwayland" ] && [ -S "$work/kelvaro-wayland" ] && break
   sleep 0.1
 done
