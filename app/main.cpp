@@ -4,6 +4,7 @@
 
 #include "process.h"
 #include "sail.h"
+#include "window_icon.h"
 
 int main() {
     using namespace sail;
@@ -11,6 +12,7 @@ int main() {
     try {
         Application.Initialize();
         Application.Title = ApplicationTitle;
+        Application.Icon = {WindowIconSize, WindowIconPixels};
         Application.CreateForm(Form1);
         Application.Run();
     } catch (const std::exception& e) {

@@ -60,6 +60,7 @@ THeadlessBackend& TApplication::InitializeHeadless() {
 
 void TApplication::Adopt(TForm* form) {
     form_.reset(form);
+    if (!form->Icon.Pixels) form->Icon = Icon;
     form->FormCreate();
     // A long step (the explosion) is shown while it paints; a short one
     // only when it is done, never half-painted.

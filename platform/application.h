@@ -17,6 +17,7 @@ class TApplication {
 public:
     ~TApplication();
     std::string Title;
+    TIcon Icon;  // for windows without one of their own
 
     // The desktop. Throws TPlatformError when no window can be opened.
     void Initialize();

@@ -28,6 +28,9 @@ double X11DisplayDpi(SDL_Window* window);
 void* X11Display(SDL_Window* window);
 int X11ConnectionFd(void* display);
 int X11EventsWaiting(void* display);
+unsigned long X11WindowOf(SDL_Window* window);
+void X11Sync(void* display);
+unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message);
 
 namespace {
 
@@ -40,14 +43,26 @@ std::string SdlReason(const std::string& otherwise = "unknown reason") {
     return reason;
 }
 
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Which of SDL's display drivers to use. X11 whenever DISPLAY is set, also
+// on a Wayland desktop (XWayland): the window goes where it is placed and
+// the loop sleeps on the X connection. Native Wayland only when it is the
+// one display there is. A player's own SDL_VIDEODRIVER wins over both.
+std::string ChooseDriver() {
+    if (IsSet("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+    if (IsSet("DISPLAY")) return "x11";
+    if (IsSet("WAYLAND_DISPLAY")) return "wayland";
+    return "";
+}
+
 // Only a real display will do: SDL would otherwise fall back to drawing
 // off screen, and the player would see nothing at all.
 void OpenDisplay() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* x11 = std::getenv("DISPLAY");
-    std::string drivers;
-    if (wayland && *wayland) drivers = "wayland";
-    if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
+    std::string drivers = ChooseDriver();
     if (drivers.empty()) throw TPlatformError("cannot open a window: no display is set (DISPLAY is empty)");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // Xlib itself writes a refusing server's reason on stderr, in its own
@@ -63,8 +78,9 @@ void OpenDisplay() {
     }
     if (failed != 0) {
         // SDL's own words ("x11 not available") mean nothing to a player.
-        std::string where = x11 && *x11 ? std::string("the display \"") + x11 + "\" cannot be reached"
-                                        : std::string("the display \"") + wayland + "\" cannot be reached";
+        const char* name = std::getenv(drivers == "wayland" ? "WAYLAND_DISPLAY" : "DISPLAY");
+        std::string where = name && *name ? std::string("the display \"") + name + "\" cannot be reached"
+                                          : std::string("the display cannot be reached");
         throw TPlatformError("cannot open a window: " + where);
     }
 }
@@ -72,6 +88,7 @@ void OpenDisplay() {
 // A message box: caption, text, one OK button.
 struct BoxWindow {
     SDL_Window* window = nullptr;
+    unsigned long xWindow = 0;  // on X11
     std::unique_ptr<TSurface> surface;
     TButton ok;
     std::string text;
@@ -82,8 +99,6 @@ struct BoxWindow {
 class DesktopBackend : public TBackend {
 public:
     DesktopBackend() {
-        // Software presenting: the surface is ours, SDL only shows it.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         // SDL's own handlers would only queue a quit, seen at the next
         // wake-up: ours wake the loop at once.
@@ -95,6 +110,9 @@ public:
             SDL_Quit();
             throw TPlatformError("cannot draw text: " + reason);
         }
+        x11_ = std::string(SDL_GetCurrentVideoDriver()) == "x11";
+        // X11's own events: a window destroyed from outside shows only there.
+        if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         wakeEvent_ = SDL_RegisterEvents(1);
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
@@ -102,6 +120,8 @@ public:
     ~DesktopBackend() override {
         CloseWindow();
         while (!boxes_.empty()) CloseMessageBox();
+        for (SDL_Window* box : spareBoxes_) SDL_DestroyWindow(box);
+        if (xDisplay_) X11Sync(xDisplay_);
         TTF_Quit();
         SDL_Quit();
         if (wakeFd_ >= 0) close(wakeFd_);
@@ -115,15 +135,13 @@ public:
         window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(),
                                    form.ClientHeight(), SDL_WINDOW_RESIZABLE);
         if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
-        // On a display of about twice the usual density (96 dpi) the scene is
-        // shown twice as large, each pixel a crisp 2 x 2 block; the game
-        // itself still paints in its own pixels.
-        scale_ = std::max(1, int(X11DisplayDpi(window_) / 96 + 0.25));
-        if (scale_ > 1) SDL_SetWindowSize(window_, form.ClientWidth() * scale_, form.ClientHeight() * scale_);
-        // The position is the window's outer corner: move the client area in by the frame.
-        int top = 0, left = 0;
-        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0 && (top || left))
-            SDL_SetWindowPosition(window_, form.Left + left, form.Top + top);
+        ChoosePresenting();
+        // Known only now: SDL's texture framebuffer may have put a new X
+        // window under the SDL window (the first one is destroyed).
+        xWindow_ = X11WindowOf(window_);
+        xDisplay_ = X11Display(window_);
+        ShowIcon(form.Icon);
+        FitToScreen(form);
         SDL_StartTextInput();
         // On X11 the loop sleeps on the display's connection itself: one
         // exact wait per step, and a wake from a worker costs one write
@@ -140,13 +158,14 @@ public:
         sceneView_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
+        xWindow_ = 0;
         form_ = nullptr;
         displayFd_ = -1;
         display_ = nullptr;
     }
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
-        if (!window_) return;
+        if (!window_ || windowGone_) return;
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         if (!target) return;
         if (!sceneView_ || sceneView_->pixels != surface.Row(0)) {
@@ -220,7 +239,7 @@ public:
         box->text = text;
         if (form_) box->font = form_->Font;
         TTextSize size = MeasureText(box->font, text);
-        int width = std::max(size.Width + 2 * 24, 160);
+        int width = BoxWidth(caption, size.Width);
         int height = size.Height + 24 + 16 + 25 + 12;
         box->textX = (width - size.Width) / 2;
         box->textY = 24;
@@ -228,26 +247,125 @@ public:
         box->ok.Font = box->font;
         box->ok.SetBounds((width - 75) / 2, height - 25 - 12, 75, 25);
         box->ok.SetFocused(true);
-        box->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                       SDL_WINDOW_ALWAYS_ON_TOP);
-        if (!box->window) throw TPlatformError("cannot open a message box: " + SdlReason());
-        if (window_) SDL_SetWindowModalFor(box->window, window_);
         box->surface = std::make_unique<TSurface>(width, height, clBtnFace);
-        SDL_RaiseWindow(box->window);
+        box->window = BoxWindowFor(caption, width * scale_, height * scale_);
+        if (!box->window) throw TPlatformError("cannot open a message box: " + SdlReason());
+        // Painted first: setting up its surface may give it a new X window
+        // (as for the game window), and what follows belongs to that one.
         PaintBox(*box);
+        box->xWindow = X11WindowOf(box->window);
+        // Transient for the game window: above the game, not above every
+        // other application.
+        if (window_) SDL_SetWindowModalFor(box->window, window_);
+        SDL_RaiseWindow(box->window);
+        if (x11_) SDL_SetWindowInputFocus(box->window);  // also without a window manager
         boxes_.push_back(std::move(box));
         mayHaveEvents_ = true;
     }
 
     void CloseMessageBox() override {
         if (boxes_.empty()) return;
-        SDL_DestroyWindow(boxes_.back()->window);
+        SDL_Window* box = boxes_.back()->window;
         boxes_.pop_back();
-        if (window_) SDL_RaiseWindow(window_);
+        if (KeepsBoxWindows()) {
+            SDL_HideWindow(box);
+            spareBoxes_.push_back(box);
+        } else {
+            SDL_DestroyWindow(box);
+        }
+        // The keyboard goes back to the game (or the box beneath), also when
+        // no window manager hands it on.
+        SDL_Window* next = boxes_.empty() ? window_ : boxes_.back()->window;
+        if (next && !windowGone_) {
+            SDL_RaiseWindow(next);
+            if (x11_) SDL_SetWindowInputFocus(next);
+        }
         mayHaveEvents_ = true;
     }
 
 private:
+    // How the scene reaches the screen, settled before the window's surface
+    // is first asked for. On X11 with an ordinary visual: the window's own
+    // surface as plain shared-memory images, no GPU. Anywhere else (native
+    // Wayland has no such surface; SDL cannot write the pixels of an X screen
+    // of depth 30 or 8) through SDL's texture framebuffer, which converts.
+    void ChoosePresenting() {
+        Uint32 format = SDL_GetWindowPixelFormat(window_);
+        bool plain = std::string(SDL_GetCurrentVideoDriver()) == "x11" && format != SDL_PIXELFORMAT_UNKNOWN;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, plain ? "0" : "1");
+        if (!SDL_GetWindowSurface(window_))
+            throw TPlatformError("cannot show the game in its window: " +
+                                 SdlReason("the display's pixel format is not supported"));
+    }
+
+    // On a display of about twice the usual density (96 dpi) the scene is
+    // shown twice as large, each pixel a crisp 2 x 2 block; the game itself
+    // still paints in its own pixels. The scale is the largest the density
+    // asks for that still fits the screen's usable area with the frame. The
+    // window's outer corner goes where the form says, or as near as keeps
+    // as much of it as possible on the screen.
+    void FitToScreen(const TForm& form) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        SDL_Rect usable{0, 0, 0, 0};
+        int screen = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        if (SDL_GetDisplayUsableBounds(screen, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+            SDL_GetDisplayBounds(screen, &usable);
+        int wanted = std::clamp(int(X11DisplayDpi(window_) / 96 + 0.25), 1, 16);
+        scale_ = 1;
+        for (int s = wanted; s > 1 && scale_ == 1; --s)
+            if (form.ClientWidth() * s + left + right <= usable.w && form.ClientHeight() * s + top + bottom <= usable.h)
+                scale_ = s;
+        if (scale_ > 1) SDL_SetWindowSize(window_, form.ClientWidth() * scale_, form.ClientHeight() * scale_);
+        int outerWidth = form.ClientWidth() * scale_ + left + right;
+        int outerHeight = form.ClientHeight() * scale_ + top + bottom;
+        int x = std::max(usable.x, std::min(form.Left, usable.x + usable.w - outerWidth));
+        int y = std::max(usable.y, std::min(form.Top, usable.y + usable.h - outerHeight));
+        // The position is the window's outer corner: move the client area in by the frame.
+        if (x + left != form.Left || y + top != form.Top) SDL_SetWindowPosition(window_, x + left, y + top);
+    }
+
+    void ShowIcon(const TIcon& icon) {
+        if (!icon.Pixels || icon.Size <= 0) return;
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.Pixels), icon.Size,
+                                                                  icon.Size, 32, icon.Size * 4,
+                                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (!picture) return;
+        SDL_SetWindowIcon(window_, picture);
+        SDL_FreeSurface(picture);
+    }
+
+    // Wide enough for the text, and for a window manager's title bar to
+    // show the caption whole beside its buttons.
+    static int BoxWidth(const std::string& caption, int textWidth) {
+        const TFont titleFace{"Sans", 16, true, clWindowText};
+        const int titleButtons = 100;  // close, maximise, minimise and the frame's margins
+        int captionWidth = MeasureText(titleFace, caption).Width + titleButtons;
+        return std::max({textWidth + 2 * 24, captionWidth, 230});
+    }
+
+    // On native Wayland a box window is hidden and kept rather than
+    // destroyed: an event for the closed box's decoration frame (libdecor)
+    // can still come after SDL has freed the window's data, and SDL then
+    // crashes on it. A kept window's data stays valid; the next box reuses it.
+    static bool KeepsBoxWindows() { return std::string(SDL_GetCurrentVideoDriver()) == "wayland"; }
+
+    // A box window, centred on the screen the game is on.
+    SDL_Window* BoxWindowFor(const std::string& caption, int width, int height) {
+        int screen = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+        int centred = int(SDL_WINDOWPOS_CENTERED_DISPLAY(screen));
+        if (!spareBoxes_.empty()) {
+            SDL_Window* box = spareBoxes_.back();
+            spareBoxes_.pop_back();
+            SDL_SetWindowTitle(box, caption.c_str());
+            SDL_SetWindowSize(box, width, height);
+            SDL_SetWindowPosition(box, centred, centred);
+            SDL_ShowWindow(box);
+            return box;
+        }
+        return SDL_CreateWindow(caption.c_str(), centred, centred, width, height, 0);
+    }
+
     // Events already taken off the connection, by SDL or by Xlib during any
     // call: the connection's descriptor no longer shows them.
     bool EventsTaken() {
@@ -323,7 +441,8 @@ private:
         SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(box.surface->Row(0), box.surface->Width(),
                                                                box.surface->Height(), 32, box.surface->Width() * 4,
                                                                SDL_PIXELFORMAT_RGB888);
-        SDL_BlitSurface(view, nullptr, target, nullptr);
+        if (scale_ == 1) SDL_BlitSurface(view, nullptr, target, nullptr);
+        else SDL_BlitScaled(view, nullptr, target, nullptr);  // nearest: crisp blocks like the scene
         SDL_FreeSurface(view);
         SDL_UpdateWindowSurface(box.window);
     }
@@ -348,7 +467,8 @@ private:
     void TranslateMouse(const SDL_MouseButtonEvent& m) {
         if (m.button != SDL_BUTTON_LEFT) return;
         if (BoxWindow* box = BoxFor(m.windowID)) {
-            if (m.type == SDL_MOUSEBUTTONUP && box->ok.BoundsRect().Contains(m.x, m.y)) Push(TInputEvent::CloseBox);
+            if (m.type == SDL_MOUSEBUTTONUP && box->ok.BoundsRect().Contains(m.x / scale_, m.y / scale_))
+                Push(TInputEvent::CloseBox);
             return;
         }
         if (!IsMain(m.windowID)) return;
@@ -377,8 +497,22 @@ private:
         }
     }
 
+    // A window of ours destroyed from outside: a help box counts as closed,
+    // the game window as closed by the player.
+    void TranslateSystemEvent(const SDL_SysWMmsg& message) {
+        unsigned long gone = X11DestroyedWindow(message);
+        if (!gone) return;
+        if (gone == xWindow_) {
+            windowGone_ = true;
+            Push(TInputEvent::CloseWindow);
+        } else if (!boxes_.empty() && gone == boxes_.back()->xWindow) {
+            Push(TInputEvent::CloseBox);
+        }
+    }
+
     void Translate(const SDL_Event& e) {
         switch (e.type) {
+            case SDL_SYSWMEVENT: TranslateSystemEvent(*e.syswm.msg); break;
             case SDL_QUIT: Push(TInputEvent::CloseWindow); break;
             case SDL_WINDOWEVENT: TranslateWindow(e.window); break;
             case SDL_KEYDOWN:
@@ -402,6 +536,10 @@ private:
     std::atomic<int> displayFd_{-1};  // the X connection, when there is one
     int scale_ = 1;       // window pixels per scene pixel, each way
     void* display_ = nullptr;  // the X display, when there is one
+    bool x11_ = false;            // SDL's X11 driver shows the windows
+    unsigned long xWindow_ = 0;   // the game window's X window
+    void* xDisplay_ = nullptr;    // the X display, kept to the end
+    bool windowGone_ = false;     // destroyed from outside: nothing more to show there
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
     bool endSignalTaken_ = false;  // the close it asks for is queued
@@ -409,6 +547,7 @@ private:
     int stopWatchFd_ = -1;
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<BoxWindow>> boxes_;
+    std::vector<SDL_Window*> spareBoxes_;  // closed box windows kept for the next box
 };
 
 }  // namespace

@@ -1,10 +1,17 @@
 // A window with a client area of fixed size: its controls in paint order,
 // its push buttons above them, and a canvas for painting straight onto it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "controls.h"
+
+// A square picture for the window's frame, taskbars and window lists.
+struct TIcon {
+    int Size = 0;                          // pixels each way
+    const std::uint32_t* Pixels = nullptr;  // 0xAARRGGBB, row after row
+};
 
 class TForm {
     TSurface surface_;  // first: the canvases below paint on it
@@ -21,6 +28,7 @@ public:
     TColor Color = clBtnFace;
     TFont Font;
     bool KeyPreview = false;
+    TIcon Icon;  // none: the application's
 
     // Direct painting on the window. It is not kept: a repaint of the
     // controls wipes it. Its brush and pen persist between figures.

@@ -119,5 +119,7 @@ void CloseFonts() {
     for (auto& [key, face] : faces)
         if (face) TTF_CloseFont(face);
     faces.clear();
-    FcFini();  // fontconfig's own caches; the next use sets them up again
+    // fontconfig's own caches stay: other libraries in the process (a
+    // Wayland desktop's window decorations) may still hold them, and
+    // tearing them down under those aborts the program at exit.
 }

@@ -13,9 +13,6 @@
 
 #include "backend.h"
 #include "form.h"
-#ifdef KELVARO_WINDOW_ICON
-#include "window_icon.h"
-#endif
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -77,14 +74,15 @@ char DigitByPlace(LPARAM lParam) {
 
 bool Held(int key) { return GetKeyState(key) < 0; }
 
-// The game's own icon in the window's corner and on the taskbar, when the
-// build has drawn one; Windows' plain program icon otherwise.
-HICON MakeWindowIcon() {
-#ifdef KELVARO_WINDOW_ICON
+// The window's own icon, in its corner and on the taskbar; null when it
+// has none (Windows' plain program icon then).
+HICON MakeWindowIcon(const TIcon& picture) {
+    if (!picture.Pixels || picture.Size <= 0) return nullptr;
+    const int size = picture.Size;
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
-    header.bV5Width = WindowIconSize;
-    header.bV5Height = -WindowIconSize;  // top row first
+    header.bV5Width = size;
+    header.bV5Height = -size;  // top row first
     header.bV5Planes = 1;
     header.bV5BitCount = 32;
     header.bV5Compression = BI_BITFIELDS;  // 0xAARRGGBB, as the icon's pixels
@@ -97,11 +95,11 @@ HICON MakeWindowIcon() {
     HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, screen);
     // The alpha channel says what shows; the mask only has to be there.
-    std::vector<BYTE> clear(std::size_t(WindowIconSize) * ((WindowIconSize + 15) / 16 * 2), 0);
-    HBITMAP mask = CreateBitmap(WindowIconSize, WindowIconSize, 1, 1, clear.data());
+    std::vector<BYTE> clear(std::size_t(size) * ((size + 15) / 16 * 2), 0);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, clear.data());
     HICON icon = nullptr;
     if (color && mask && bits) {
-        std::copy(WindowIconPixels, WindowIconPixels + WindowIconSize * WindowIconSize,
+        std::copy(picture.Pixels, picture.Pixels + size * size,
                   static_cast<std::uint32_t*>(bits));
         ICONINFO info{TRUE, 0, 0, mask, color};
         icon = CreateIconIndirect(&info);
@@ -109,9 +107,6 @@ HICON MakeWindowIcon() {
     if (mask) DeleteObject(mask);
     if (color) DeleteObject(color);
     return icon;
-#else
-    return nullptr;
-#endif
 }
 
 std::string WindowsReason() {
@@ -153,8 +148,7 @@ public:
         wc.lpfnWndProc = &Win32Backend::WindowProc;
         wc.hInstance = instance_;
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        icon_ = MakeWindowIcon();
-        wc.hIcon = icon_ ? icon_ : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+        wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
         wc.lpszClassName = kWindowClass;
         if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             throw TPlatformError("cannot open a window: " + WindowsReason());
@@ -183,6 +177,11 @@ public:
                                   outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance_,
                                   this);
         if (!window_) throw TPlatformError("cannot open a window: " + WindowsReason());
+        if (!icon_) icon_ = MakeWindowIcon(form.Icon);
+        if (icon_) {
+            SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+            SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+        }
         MakeShown(form.Surface());
         ShowWindow(window_, SW_SHOWNORMAL);
         SetForegroundWindow(window_);
@@ -481,7 +480,7 @@ private:
 
     TRealClock clock_;
     HINSTANCE instance_ = nullptr;
-    HICON icon_ = nullptr;  // the game's own, if the build drew one
+    HICON icon_ = nullptr;  // the window's own, if it has one
     DWORD uiThread_ = 0;
     TForm* form_ = nullptr;
     HWND window_ = nullptr;

@@ -2,9 +2,12 @@
 // macros (None, Expose, ...) that clash with ordinary names elsewhere.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // The file descriptor of the X connection.
 int X11ConnectionFd(void* display) { return ConnectionNumber(static_cast<Display*>(display)); }
@@ -40,3 +43,52 @@ void* X11Display(SDL_Window* window) {
 // they no longer show on the connection's file descriptor. Asks nothing of
 // the server.
 int X11EventsWaiting(void* display) { return XEventsQueued(static_cast<Display*>(display), QueuedAlready); }
+
+// ---- Windows that go away behind our back -----------------------------------
+//
+// A window of ours can be destroyed from outside (`xdotool windowclose`
+// does XDestroyWindow). Whatever we still ask of it then fails with
+// BadWindow or BadDrawable, and Xlib's own handler would end the program
+// with status 1. Such errors about our own windows are expected; so is a
+// focus that cannot be given to a window not yet viewable. Any other error
+// goes on to the handler that was there before (SDL's, then Xlib's).
+
+namespace {
+
+XErrorHandler previousHandler = nullptr;
+std::vector<unsigned long> ourWindows;  // the UI thread's windows, also those already destroyed
+
+bool IsOurs(unsigned long window) {
+    return std::find(ourWindows.begin(), ourWindows.end(), window) != ourWindows.end();
+}
+
+int ForgiveGoneWindows(Display* display, XErrorEvent* error) {
+    bool gone = (error->error_code == BadWindow || error->error_code == BadDrawable) && IsOurs(error->resourceid);
+    bool focus = error->request_code == X_SetInputFocus && error->error_code == BadMatch;
+    if (gone || focus) return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+}  // namespace
+
+// The X window under an SDL window, or 0 when it is not on X11. The first
+// call also puts our error handler in place.
+unsigned long X11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    if (!previousHandler) previousHandler = XSetErrorHandler(ForgiveGoneWindows);
+    if (!IsOurs(info.info.x11.window)) ourWindows.push_back(info.info.x11.window);
+    return info.info.x11.window;
+}
+
+// Waits until the server has answered everything asked so far, so that
+// errors about windows already gone come to our handler: SDL puts Xlib's
+// own handler back before it closes the display.
+void X11Sync(void* display) { XSync(static_cast<Display*>(display), False); }
+
+// The window an X event says was destroyed, or 0.
+unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != DestroyNotify) return 0;
+    return message.msg.x11.event.xdestroywindow.window;
+}

@@ -23,6 +23,9 @@ display=:$number
 
 DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
 
+# A few of them again on a Wayland desktop: weston, natively and through XWayland.
+scripts/wayland-tests.sh build
+
 # Installed like a desktop game: the binary, its menu entry and its icon.
 prefix=$(mktemp -d)
 cmake --install build --prefix "$prefix" >/dev/null
@@ -43,7 +46,8 @@ for sanitizer in thread address; do
   # ThreadSanitizer cannot map its shadow memory with the newest kernels'
   # address randomisation; setarch -R turns it off for this run only.
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     setarch "$(uname -m)" -R ctest --test-dir $dir --output-on-failure -j$jobs -L headless
 done
 # A few real-window tests against the ThreadSanitizer build of the game itself.

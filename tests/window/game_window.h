@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "child_process.h"
@@ -289,5 +291,52 @@ inline std::optional<int> TopmostBlack(const Screenshot& shot) {
         if (shot.At(kBombColumn, y) == kBlack) return y;
     return std::nullopt;
 }
+
+// An X server of the test's own, on a display number nobody uses.
+class PrivateXServer {
+public:
+    // Starts Xvfb with these screen settings; says why not when it cannot.
+    std::optional<std::string> Start(std::vector<std::string> screen = {"-screen", "0", "1280x1024x24"}) {
+        for (int n = 150; n < 200; ++n) {
+            std::string number = std::to_string(n);
+            if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0 ||
+                access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0)
+                continue;
+            name_ = ":" + number;
+            std::vector<std::string> command = {"Xvfb", name_, "-nolisten", "tcp", "-noreset"};
+            command.insert(command.end(), screen.begin(), screen.end());
+            server_ = std::make_unique<ChildProcess>(command, EnvironmentWithout({}));
+            if (!server_->Started()) return "Xvfb cannot be started: " + server_->StartError();
+            auto deadline = Clock::now() + 10s;
+            while (server_->Running() && Clock::now() < deadline) {
+                if (XClient::Connect(name_.c_str())) return std::nullopt;
+                std::this_thread::sleep_for(50ms);
+            }
+            server_->Terminate(5s);  // another server took the number meanwhile: try the next
+        }
+        return "no free display number for a private Xvfb";
+    }
+    const std::string& Name() const { return name_; }
+    // The environment for a game on this server alone.
+    std::vector<std::string> GameEnvironment() const {
+        std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+        environment.push_back("DISPLAY=" + name_);
+        return environment;
+    }
+    // Waits for the game's window on this server.
+    std::optional<Window> WaitForGameWindow(XClient& x, ChildProcess& game) const {
+        return x.WaitForNewWindow(game.Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
+                                  [&] { return game.Running(); });
+    }
+    // Ends the server as a session's end would: SIGTERM.
+    void Stop() {
+        if (server_) server_->Terminate(10s);
+    }
+    ~PrivateXServer() { Stop(); }
+
+private:
+    std::string name_;
+    std::unique_ptr<ChildProcess> server_;
+};
 
 }  // namespace window_test

@@ -118,6 +118,32 @@ std::optional<WindowGeometry> XClient::Geometry(Window w) {
     return g;
 }
 
+std::vector<long> XClient::Property(Window w, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, name, False), 0, 1 << 20, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return out;
+}
+
+std::string XClient::AtomName(long atom) {
+    char* name = XGetAtomName(display_, Atom(atom));
+    std::string out = name ? name : "";
+    if (name) XFree(name);
+    return out;
+}
+
+Window XClient::TransientFor(Window w) {
+    Window owner = 0;
+    return XGetTransientForHint(display_, w, &owner) ? owner : 0;
+}
+
 bool XClient::TakesDeleteWindow(Window w) {
     Atom* protocols = nullptr;
     int count = 0;

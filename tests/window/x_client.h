@@ -71,6 +71,12 @@ public:
 
     std::string Caption(Window w);
     std::optional<WindowGeometry> Geometry(Window w);
+    // A window property of 32-bit items (CARDINAL, ATOM, ...); empty when unset.
+    std::vector<long> Property(Window w, const char* name);
+    std::string AtomName(long atom);
+    // The window a dialog belongs to (WM_TRANSIENT_FOR), 0 when none.
+    Window TransientFor(Window w);
+
     // Whether the window asks for WM_DELETE_WINDOW, the window manager's polite close.
     bool TakesDeleteWindow(Window w);
 

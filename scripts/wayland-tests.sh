@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The real-window tests that matter on a Wayland desktop, under weston: the
+# game as a native Wayland client and as an X client of XWayland. weston
+# runs on its X11 backend with the pixman renderer, nested in an Xvfb of
+# its own; the tests look at that Xvfb and type there.
+# Usage: scripts/wayland-tests.sh [build directory]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+work=$(mktemp -d)
+chmod 700 "$work"  # weston wants a private XDG_RUNTIME_DIR
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The outer X server, on a free display number it picks itself.
+exec {displayfd}<> <(:)
+Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
+exec {displayfd}<&-
+
+# weston takes most of that screen (the pointer can leave it); XWayland takes the first free X display
+# number, which weston writes to its log.
+DISPLAY=:$number XDG_RUNTIME_DIR=$work weston --backend=x11-backend.so --use-pixman --xwayland \
+  --socket=kelvaro-wayland --width=1400 --height=1000 --idle-time=0 --log="$work/weston.log" \
+  >/dev/null 2>&1 &
+pids+=($!)
+xwayland=""
+for _ in $(seq 200); do
+  [ -f "$work/weston.log" ] || { sleep 0.1; continue; }
+  xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
+  [ -n "$xwayland" ] && [ -S "$work/kelvaro-wayland" ] && break
+  sleep 0.1
+done
+if [ -z "$xwayland" ]; then
+  echo "weston did not start; its log:" >&2
+  cat "$work/weston.log" >&2 || true
+  exit 1
+fi
+
+DISPLAY=:$number XDG_RUNTIME_DIR=$work KELVARO_TEST_WAYLAND_DISPLAY=kelvaro-wayland \
+  KELVARO_TEST_XWAYLAND_DISPLAY=$xwayland "$build/tests/window/window_tests" --gtest_filter='Ways/OnWayland.*'

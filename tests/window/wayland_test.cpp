@@ -1,0 +1,266 @@
+// The game on a Wayland desktop: weston, nested in the tests' own X server,
+// with the game either a native Wayland client or an X client of XWayland.
+// Everything is judged from outside, on the X server weston shows its
+// desktop on, and played there with xdotool as a player would.
+// scripts/wayland-tests.sh starts weston and names its displays in
+// KELVARO_TEST_WAYLAND_DISPLAY and KELVARO_TEST_XWAYLAND_DISPLAY; without
+// them these tests skip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "game_window.h"
+#include "x_client.h"
+
+namespace window_test {
+namespace {
+
+enum class Way { Native, XWayland };
+
+const char* NameOf(Way way) { return way == Way::Native ? "Native" : "XWayland"; }
+void PrintTo(Way way, std::ostream* out) { *out << NameOf(way); }
+
+struct Point {
+    int x = 0, y = 0;
+};
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The client area's top-left corner on the outer screen: found by the sky,
+// the only pure blue there is. The sky's outline starts at (0, 8), its fill
+// one pixel further in.
+std::optional<Point> FindScene(const Screenshot& shot) {
+    for (int y = shot.Top(); y + 100 < shot.Bottom(); ++y)
+        for (int x = shot.Left(); x + 100 < shot.Right(); ++x)
+            if (shot.At(x, y) == kSky && shot.At(x + 100, y) == kSky && shot.At(x, y + 100) == kSky)
+                return Point{x - 1, y - 9};
+    return std::nullopt;
+}
+
+// The client area cut out of a screenshot of the whole screen.
+Screenshot ClientPart(const Screenshot& screen, Point origin) {
+    Screenshot out(0, 0, kClientWidth, kClientHeight);
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x)
+            if (screen.Contains(origin.x + x, origin.y + y)) out.Set(x, y) = screen.At(origin.x + x, origin.y + y);
+    return out;
+}
+
+int Count(const Screenshot& shot, const std::function<bool(Rgb)>& wanted) {
+    int n = 0;
+    for (int y = shot.Top(); y < shot.Bottom(); ++y)
+        for (int x = shot.Left(); x < shot.Right(); ++x)
+            if (wanted(shot.At(x, y))) ++n;
+    return n;
+}
+
+// A help box on the screen, told from the screen without it by the window
+// colour it brings: a fingerprint of what shows where it lies, so the first
+// box and the second tell apart. Nothing when no box shows.
+std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screenshot& now) {
+    int left = now.Right(), top = now.Bottom(), right = now.Left(), bottom = now.Top(), count = 0;
+    for (int y = now.Top(); y < now.Bottom(); ++y)
+        for (int x = now.Left(); x < now.Right(); ++x)
+            if (now.At(x, y) == kWindowColour && !(without.Contains(x, y) && without.At(x, y) == kWindowColour)) {
+                ++count;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (count < 10000) return std::nullopt;
+    std::size_t print = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            Rgb c = now.At(x, y);
+            print = print * 1000003u + std::size_t(c.r * 65536 + c.g * 256 + c.b);
+        }
+    return print;
+}
+
+class OnWayland : public ::testing::TestWithParam<Way> {
+protected:
+    void SetUp() override {
+        wayland_ = Variable("KELVARO_TEST_WAYLAND_DISPLAY");
+        xwayland_ = Variable("KELVARO_TEST_XWAYLAND_DISPLAY");
+        if (wayland_.empty() || xwayland_.empty())
+            GTEST_SKIP() << "no Wayland compositor to run on (scripts/wayland-tests.sh starts one)";
+        x_ = XClient::Connect();
+        ASSERT_TRUE(x_) << "cannot connect to the X display weston shows its desktop on";
+    }
+
+    void TearDown() override {
+        if (game_ && game_->Running()) game_->Kill();
+    }
+
+    void Launch() {
+        std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        environment.push_back("WAYLAND_DISPLAY=" + wayland_);
+        if (GetParam() == Way::XWayland) environment.push_back("DISPLAY=" + xwayland_);
+        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, environment);
+        ASSERT_TRUE(game_->Started()) << game_->StartError();
+    }
+
+    std::string GameReport() {
+        std::string out = "\nThe game ";
+        if (game_->Running())
+            out += "still runs.";
+        else if (auto status = game_->WaitFor(0s))
+            out += status->Describe() + ".";
+        std::string errors = game_->Errors();
+        return out + (errors.empty() ? " It wrote nothing on stderr." : " Its stderr:\n" + errors);
+    }
+
+    std::optional<Screenshot> Screen() { return x_->Grab(x_->Root(), 0, 0, x_->ScreenWidth(), x_->ScreenHeight()); }
+
+    // Looks at the whole screen until `seen` says yes or the time is up.
+    bool WaitForScreen(const std::function<bool(const Screenshot&)>& seen, Clock::duration timeout) {
+        auto deadline = Clock::now() + timeout;
+        for (;;) {
+            std::optional<Screenshot> shot = Screen();
+            if (shot && seen(*shot)) return true;
+            if (Clock::now() >= deadline || !game_->Running()) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    // weston's X11 backend follows the pointer by its moves, from where it
+    // last entered weston's window: the pointer leaves that window first (the
+    // screen's far corner lies outside it) and comes back in, so weston puts
+    // it exactly where it is.
+    void PointAt(int x, int y) {
+        std::optional<std::string> failure = RunTool(
+            {"xdotool", "mousemove", "--sync", std::to_string(x_->ScreenWidth() - 1), std::to_string(x_->ScreenHeight() - 1),
+             "mousemove", "--sync", std::to_string(x - 3), std::to_string(y - 3), "mousemove", "--sync",
+             std::to_string(x), std::to_string(y)});
+        ASSERT_FALSE(failure) << *failure;
+    }
+    void Click(int x, int y) {
+        ASSERT_NO_FATAL_FAILURE(PointAt(x, y));
+        std::optional<std::string> failure = RunTool({"xdotool", "click", "1"});
+        ASSERT_FALSE(failure) << *failure;
+    }
+    // Keys go to weston, which hands them to the window it has activated.
+    void PressKeys(const std::vector<std::string>& keys) {
+        std::vector<std::string> command = {"xdotool", "key", "--delay", "20"};
+        command.insert(command.end(), keys.begin(), keys.end());
+        std::optional<std::string> failure = RunTool(command);
+        ASSERT_FALSE(failure) << *failure;
+    }
+
+    // The scene's client area as it shows now, once the scene is on screen.
+    Problems SceneProblems(const Checker& check) {
+        std::optional<Screenshot> shot = Screen();
+        if (!shot) return {"the screen cannot be read"};
+        std::optional<Point> origin = FindScene(*shot);
+        if (!origin) return {"no sky on the screen"};
+        origin_ = *origin;
+        return check(ClientPart(*shot, *origin));
+    }
+
+    Problems WaitForScene(const Checker& check, Clock::duration timeout = kReaction) {
+        auto deadline = Clock::now() + timeout;
+        for (;;) {
+            Problems left = SceneProblems(check);
+            if (left.empty() || Clock::now() >= deadline || !game_->Running()) return left;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    std::string wayland_, xwayland_;
+    std::unique_ptr<XClient> x_;
+    std::unique_ptr<ChildProcess> game_;
+    Point origin_;
+};
+
+TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+
+    // The title picture shows first; a typed key takes it away.
+    bool title = WaitForScreen(
+        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
+        kWindowAppears);
+    ASSERT_TRUE(title) << "the title picture never showed on the desktop" << GameReport();
+    auto titleSeen = Clock::now() - game_->StartedAt();
+    // The pointer rests at the desktop's left edge, where it hides nothing of the game.
+    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
+    Problems left = WaitForScene(SceneShowing(0));
+    ASSERT_TRUE(left.empty()) << "after typing \"x\" the scene is not right:" << Describe(left) << GameReport();
+    auto sceneSeen = Clock::now() - game_->StartedAt();
+    if (titleSeen < kFirstSubmarine - 2s) {
+        EXPECT_LT(sceneSeen, kFirstSubmarine) << "the typed key did not take the title away";
+    }
+
+    // Both help boxes open in turn and close with Return; the game goes on.
+    std::optional<Screenshot> before = Screen();
+    ASSERT_TRUE(before);
+    ASSERT_NO_FATAL_FAILURE(Click(origin_.x + kButton.x + kButton.width / 2, origin_.y + kButton.y + kButton.height / 2));
+    std::optional<std::size_t> first, second;
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (first = HelpBoxSeen(*before, s)).has_value(); },
+                              kReaction))
+        << "clicking \"Help Me!\" showed no help box" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
+    ASSERT_TRUE(WaitForScreen(
+        [&](const Screenshot& s) {
+            second = HelpBoxSeen(*before, s);
+            return second && *second != *first;
+        },
+        kReaction))
+        << "Return did not bring the second help box" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return !HelpBoxSeen(*before, s); }, kReaction))
+        << "the second help box did not close on Return" << GameReport();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(game_->Running()) << "the game ended when its help boxes closed" << GameReport();
+
+    // Back in the game, keys steer the ship. weston hands the keyboard back
+    // to no window when a box goes, so the player clicks the game first.
+    ASSERT_NO_FATAL_FAILURE(Click(origin_.x + 150, origin_.y + 600));
+    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
+    left = WaitForScene(ShipAt(10));
+    EXPECT_TRUE(left.empty()) << "after the help boxes a \"6\" did not move the ship:" << Describe(left)
+                              << GameReport();
+
+    // The first submarine comes and the scene stays on screen.
+    Problems sub = WaitForScene(
+        [](const Screenshot& s) {
+            int silver = 0;
+            for (int y = 380; y < 390; ++y)
+                for (int x = 0; x < kClientWidth; ++x) silver += s.At(x, y) == kSilver;
+            return silver >= 20 ? Problems{} : Problems{"no submarine on rows 380..389"};
+        },
+        12s);
+    EXPECT_TRUE(sub.empty()) << Describe(sub) << GameReport();
+    EXPECT_TRUE(SceneProblems([](const Screenshot& s) { return Check(s, kSceneLooks); }).empty());
+
+    // A close request ends the game with status 0.
+    if (GetParam() == Way::XWayland) {
+        std::unique_ptr<XClient> inner = XClient::Connect(xwayland_.c_str());
+        ASSERT_TRUE(inner);
+        std::vector<Window> windows = inner->FindWindows(game_->Pid(), kGameCaption);
+        ASSERT_EQ(windows.size(), 1u) << "the game's window is not on XWayland's display";
+        inner->RequestClose(windows[0]);
+    } else {
+        // The close button at the right end of the title bar libdecor draws.
+        ASSERT_NO_FATAL_FAILURE(Click(origin_.x + kClientWidth - 14, origin_.y - 12));
+    }
+    std::optional<ExitStatus> status = game_->WaitFor(kExit);
+    ASSERT_TRUE(status) << "the game did not end within 10 s of a close request" << GameReport();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OnWayland, ::testing::Values(Way::Native, Way::XWayland),
+                         [](const ::testing::TestParamInfo<Way>& info) { return NameOf(info.param); });
+
+}  // namespace
+}  // namespace window_test
