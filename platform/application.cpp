@@ -45,6 +45,7 @@ void TApplication::Initialize() {
     scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
     SetScheduler(scheduler_.get());
     scheduler_->SetWaker([backend = backend_.get()] { backend->Wake(); });
+    scheduler_->SetAlarmMaker([backend = backend_.get()] { return backend->MakeAlarm(); });
 }
 
 THeadlessBackend& TApplication::InitializeHeadless() {
@@ -130,11 +131,11 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
     for (int i = 0; i < 8 && RunOneReady(); ++i) {
     }
     PresentIfDue(false);
-    TMicros deadline = scheduler_->NextDue();
-    if (form_ && form_->Surface().HasChanges()) deadline = std::min(deadline, lastPresent_ + kFrame);
-    if (deadline <= backend.Clock().Now()) return true;
-    scheduler_->SleepingUntil(deadline);
-    if (scheduler_->NextDue() >= deadline) backend.WaitForEvent(deadline);
+    // One call both finds the deadline and tells the scheduler of the sleep,
+    // so that whatever is armed after it wakes the sleep in time.
+    TMicros frameDue = form_ && form_->Surface().HasChanges() ? lastPresent_ + kFrame : kNever;
+    TMicros deadline = scheduler_->SleepingUntil(frameDue);
+    if (deadline > backend.Clock().Now()) backend.WaitForEvent(deadline);
     scheduler_->Awake();
     return true;
 }
