@@ -13,6 +13,10 @@ TApplication Application;
 
 namespace {
 constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
+// While steps come, the frame that is due waits for the next step to show
+// it, up to half a frame late: waking the UI thread between two steps only
+// to show a frame costs a thread switch each time.
+constexpr TMicros kFrameSlack = kFrame / 2;
 }
 
 void ShowMessage(const std::string& text) { Application.MessageBox(text); }
@@ -133,7 +137,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
     PresentIfDue(false);
     // One call both finds the deadline and tells the scheduler of the sleep,
     // so that whatever is armed after it wakes the sleep in time.
-    TMicros frameDue = form_ && form_->Surface().HasChanges() ? lastPresent_ + kFrame : kNever;
+    TMicros frameDue = form_ && form_->Surface().HasChanges() ? lastPresent_ + kFrame + kFrameSlack : kNever;
     TMicros deadline = scheduler_->SleepingUntil(frameDue);
     if (deadline > backend.Clock().Now()) backend.WaitForEvent(deadline);
     scheduler_->Awake();
