@@ -155,8 +155,12 @@ void TScheduler::Disarm(TTimer& timer) {
     Woken woken;
     std::lock_guard lock(mutex_);
     timer.enabled_.store(0);
-    timer.due_ = kNever;
-    SetAlarm(timer);
+    // A timer disabled by its own handler (due_ is kNever while it runs) has
+    // rung its alarm already: only an alarm still to ring needs silencing.
+    if (timer.due_ != kNever) {
+        timer.due_ = kNever;
+        SetAlarm(timer);
+    }
     armed_.erase(std::remove(armed_.begin(), armed_.end(), &timer), armed_.end());
     ReleaseWaiters(&timer.enabled_, woken);
 }
