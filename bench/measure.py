@@ -13,10 +13,12 @@ here, so the script can act at moments given by the game's own timestamps.
 import argparse
 import json
 import os
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -73,10 +75,16 @@ class Game:
         command = [binary]
         if time_report:
             command = ["/usr/bin/time", "-v", "-o", time_report] + command
+        # The game writes its trace into a file in memory, which the reader
+        # follows: a write into a pipe would wake the reader every time, on
+        # the game's account, some 200 times a second.
+        self._log_path = log_path
+        self._trace = tempfile.NamedTemporaryFile(
+            mode="w", prefix="kelvaro-trace-", suffix=".log", delete=False,
+            dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
         self.launched_us = now_us()
         self.proc = subprocess.Popen(
-            command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.PIPE, text=True, bufsize=1)
+            command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._trace)
         self.pid = self.proc.pid
         if time_report:
             self.pid = self._child_of(self.proc.pid)
@@ -84,7 +92,6 @@ class Game:
         self.other = []   # stderr lines that are not trace lines
         self.cond = threading.Condition()
         self.window = None
-        self._log = open(log_path, "w")
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -103,16 +110,33 @@ class Game:
         raise Timeout("the game did not start under /usr/bin/time")
 
     def _read(self):
-        for line in self.proc.stderr:
-            self._log.write(line)
-            words = line.split()
-            with self.cond:
-                if len(words) == 3 and words[0] == "trace":
-                    self.events.append((words[1], int(words[2])))
-                else:
-                    self.other.append(line.rstrip("\n"))
-                self.cond.notify_all()
-        self._log.close()
+        """Follows the trace file until the game has ended and all is read."""
+        pending = ""
+        with open(self._trace.name) as f:
+            while True:
+                chunk = f.read()
+                if not chunk:
+                    if self.proc.poll() is not None:
+                        chunk = f.read()  # what came just before the end
+                        if not chunk:
+                            break
+                    else:
+                        time.sleep(0.002)
+                        continue
+                pending += chunk
+                *lines, pending = pending.split("\n")
+                with self.cond:
+                    for line in lines:
+                        if not line:
+                            continue
+                        words = line.split()
+                        if len(words) == 3 and words[0] == "trace":
+                            self.events.append((words[1], int(words[2])))
+                        else:
+                            self.other.append(line)
+                    self.cond.notify_all()
+        self._trace.close()
+        shutil.move(self._trace.name, self._log_path)
         with self.cond:
             self.cond.notify_all()
 
