@@ -597,9 +597,11 @@ def build_table(st, real, busy, cb):
         busy_samples = busy.get("samples")
         if busy_samples:
             text += f"; busy play / crossing = {share(busy_samples[0], busy_samples[-1], 'ns') / crossing:.2f}"
-        return text, all(x <= 1.0 for x in shares)
-    attempt(t, "processor, one submarine crossing: share of one core, 0.1 s to 1.8 s after a spawn (real build)",
-            "at most 1.0 %", real_cpu)
+        if not quiet:
+            raise ValueError("no crossing without a bomb")
+        return text, shares[0] <= 1.0
+    attempt(t, "processor, one submarine crossing: share of one core, 0.1 s to 1.8 s after a spawn (real build); "
+               "the goal is for a crossing with nothing else happening (no bomb)", "at most 1.0 %", real_cpu)
 
     def x_server():
         def x_share(a, b):
