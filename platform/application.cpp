@@ -15,7 +15,8 @@ namespace {
 constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
 // While steps come, the frame that is due waits for the next step to show
 // it, up to half a frame late: waking the UI thread between two steps only
-// to show a frame costs a thread switch each time.
+// to show a frame costs a thread switch each time. Not so for what the
+// player did: that is shown as soon as a frame is due.
 constexpr TMicros kFrameSlack = kFrame / 2;
 }
 
@@ -39,6 +40,7 @@ void TApplication::Reset() {
     openBoxes_ = 0;
     limit_ = kNever;
     lastPresent_ = 0;
+    playerWaits_ = false;
     RandSeed = 0;  // a new run draws the same numbers
 }
 
@@ -137,7 +139,8 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
     PresentIfDue(false);
     // One call both finds the deadline and tells the scheduler of the sleep,
     // so that whatever is armed after it wakes the sleep in time.
-    TMicros frameDue = form_ && form_->Surface().HasChanges() ? lastPresent_ + kFrame + kFrameSlack : kNever;
+    TMicros frameDue = kNever;
+    if (form_ && form_->Surface().HasChanges()) frameDue = lastPresent_ + kFrame + (playerWaits_ ? 0 : kFrameSlack);
     TMicros deadline = scheduler_->SleepingUntil(frameDue);
     if (deadline > backend.Clock().Now()) backend.WaitForEvent(deadline);
     scheduler_->Awake();
@@ -178,6 +181,7 @@ void TApplication::Dispatch(TInputEvent& event) {
             return;
         }
         if (openBoxes_ > 0) return;  // a modal box is open: the window takes no input
+        playerWaits_ = true;
         switch (event.kind) {
             case TInputEvent::Char:
                 Trace("key");
@@ -203,6 +207,7 @@ void TApplication::PresentIfDue(bool now) {
     if (!now && t - lastPresent_ < kFrame) return;
     backend_->Present(surface, surface.TakeChanges());
     lastPresent_ = t;
+    playerWaits_ = false;
     Trace("frame");
 }
 
