@@ -13,10 +13,12 @@ here, so the script can act at moments given by the game's own timestamps.
 import argparse
 import json
 import os
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -27,6 +29,22 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 # the drop is made this many submarine steps after the first spawn (see
 # play_one_submarine_at_a_time for the arithmetic).
 DROP_AT_SUB_STEP = 46
+
+
+# The X server's process id (run.sh passes it), so its share is given beside the game's.
+XSERVER_PID = None
+
+
+def process_ns(pid):
+    """Time on a processor of a whole process, in nanoseconds (schedstat)."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError):
+            pass
+    return total
 
 
 def now_us():
@@ -57,10 +75,16 @@ class Game:
         command = [binary]
         if time_report:
             command = ["/usr/bin/time", "-v", "-o", time_report] + command
+        # The game writes its trace into a file in memory, which the reader
+        # follows: a write into a pipe would wake the reader every time, on
+        # the game's account, some 200 times a second.
+        self._log_path = log_path
+        self._trace = tempfile.NamedTemporaryFile(
+            mode="w", prefix="kelvaro-trace-", suffix=".log", delete=False,
+            dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
         self.launched_us = now_us()
         self.proc = subprocess.Popen(
-            command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.PIPE, text=True, bufsize=1)
+            command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._trace)
         self.pid = self.proc.pid
         if time_report:
             self.pid = self._child_of(self.proc.pid)
@@ -68,7 +92,6 @@ class Game:
         self.other = []   # stderr lines that are not trace lines
         self.cond = threading.Condition()
         self.window = None
-        self._log = open(log_path, "w")
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -87,16 +110,33 @@ class Game:
         raise Timeout("the game did not start under /usr/bin/time")
 
     def _read(self):
-        for line in self.proc.stderr:
-            self._log.write(line)
-            words = line.split()
-            with self.cond:
-                if len(words) == 3 and words[0] == "trace":
-                    self.events.append((words[1], int(words[2])))
-                else:
-                    self.other.append(line.rstrip("\n"))
-                self.cond.notify_all()
-        self._log.close()
+        """Follows the trace file until the game has ended and all is read."""
+        pending = ""
+        with open(self._trace.name) as f:
+            while True:
+                chunk = f.read()
+                if not chunk:
+                    if self.proc.poll() is not None:
+                        chunk = f.read()  # what came just before the end
+                        if not chunk:
+                            break
+                    else:
+                        time.sleep(0.002)
+                        continue
+                pending += chunk
+                *lines, pending = pending.split("\n")
+                with self.cond:
+                    for line in lines:
+                        if not line:
+                            continue
+                        words = line.split()
+                        if len(words) == 3 and words[0] == "trace":
+                            self.events.append((words[1], int(words[2])))
+                        else:
+                            self.other.append(line)
+                    self.cond.notify_all()
+        self._trace.close()
+        shutil.move(self._trace.name, self._log_path)
         with self.cond:
             self.cond.notify_all()
 
@@ -142,8 +182,23 @@ class Game:
                 pass  # the thread has just ended
         return total
 
+    def switches(self):
+        """Voluntary and involuntary context switches of the live threads, by thread id."""
+        out = {}
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/status") as f:
+                    fields = dict(line.split(":", 1) for line in f if ":" in line)
+                out[tid] = (int(fields["voluntary_ctxt_switches"]), int(fields["nonvoluntary_ctxt_switches"]))
+            except (OSError, ValueError, KeyError):
+                pass  # the thread has just ended
+        return out
+
     def sample(self):
-        return {"us": now_us(), "ticks": self.cpu_ticks(), "ns": self.cpu_ns()}
+        s = {"us": now_us(), "ticks": self.cpu_ticks(), "ns": self.cpu_ns(), "switches": self.switches()}
+        if XSERVER_PID:
+            s["x_ns"] = process_ns(XSERVER_PID)
+        return s
 
     def vm_hwm_kb(self):
         with open(f"/proc/{self.pid}/status") as f:
@@ -259,8 +314,8 @@ def starts(binary, xclose, logs, count=5):
 
 
 def play_one_submarine_at_a_time(binary, xclose, logs):
-    """The real game, about 32 s: idle, one hit, key presses, one long bomb,
-    five spawns."""
+    """The real game, about 38 s: idle, one hit, key presses, one long bomb,
+    six spawns."""
     r = {}
     game = Game(binary, os.path.join(logs, "real-play.log"))
     try:
@@ -312,12 +367,13 @@ def play_one_submarine_at_a_time(binary, xclose, logs):
             log("one bomb sinking to the bottom")
             r["drop2"] = game.key("5")
 
-        # Spawns at 6, 12, 18, 24 and 30 s: four periods. Processor samples
-        # from 0.1 s to 1.8 s after each later spawn (one submarine crossing,
-        # one bomb sinking, no key), and at the cycle boundaries.
+        # Spawns at 6, 12, ... 36 s: five periods. Processor samples from
+        # 0.1 s to 1.8 s after each later spawn (one submarine crossing, no
+        # key; one bomb sinking after spawns 2 to 4, none after 5 and 6 once
+        # it has reached the bottom), and at the cycle boundaries.
         r["crossings"] = []
-        for k in range(2, 6):
-            spawn = game.wait_for("spawn-step", count=k, since=start, deadline_us=start + 34_000_000)[-1]
+        for k in range(2, 7):
+            spawn = game.wait_for("spawn-step", count=k, since=start, deadline_us=start + 40_000_000)[-1]
             sleep_until(spawn + 100_000)
             a = game.sample()
             sleep_until(spawn + 1_800_000)
@@ -408,11 +464,23 @@ class Table:
             met = "**no**"
         self.rows.append((figure, measured, goal, met))
 
-    def render(self):
-        lines = ["| figure | measured | goal | met |", "| --- | --- | --- | --- |"]
-        for row in self.rows:
+    def render(self, before=None):
+        """The table; with `before` (rows of an earlier table, as saved by
+        save), the same figures measured then in a column of their own."""
+        if before is None:
+            lines = ["| figure | measured | goal | met |", "| --- | --- | --- | --- |"]
+            rows = self.rows
+        else:
+            earlier = {row[0]: row[1] for row in before}
+            lines = ["| figure | before | after | goal | met (after) |", "| --- | --- | --- | --- | --- |"]
+            rows = [(f, earlier.get(f, "—"), m, g, ok) for f, m, g, ok in self.rows]
+        for row in rows:
             lines.append("| " + " | ".join(str(c).replace("|", "/") for c in row) + " |")
         return "\n".join(lines)
+
+    def save(self, path):
+        with open(path, "w") as f:
+            json.dump(self.rows, f, indent=1)
 
 
 def attempt(table, figure, goal, compute):
@@ -427,12 +495,36 @@ def attempt(table, figure, goal, compute):
 def build_table(st, real, busy, cb):
     t = Table()
 
+    def crossings(with_bomb):
+        """The crossing windows with (or without) a bomb sinking in them."""
+        bombs = times_of(real, "bomb-step")
+        return [(a, b) for a, b in real["crossings"]
+                if any(a["us"] <= x <= b["us"] for x in bombs) == with_bomb]
+
+    def switch_rate(run, windows, step_names):
+        """Voluntary switches of the game's threads per step, over the windows;
+        also the same by thread (largest first) and the involuntary ones."""
+        steps, total, forced, by_thread = 0, 0, 0, {}
+        for a, b in windows:
+            steps += sum(len([x for x in times_of(run, what) if a["us"] <= x <= b["us"]]) for what in step_names)
+            for tid, (v, n) in b["switches"].items():
+                v0, n0 = a["switches"].get(tid, (0, 0))
+                total += v - v0
+                forced += n - n0
+                by_thread[tid] = by_thread.get(tid, 0) + v - v0
+        if not steps:
+            raise ValueError("no step in the windows")
+        threads = sorted(by_thread.values(), reverse=True)
+        return (total / steps, steps, forced / steps, [v / steps for v in threads])
+
+
     def idle():
         a, b = real["idle"]
         ticks = share(a, b, "ticks")
         ns = share(a, b, "ns")
+        switches = sum(v - a["switches"].get(tid, (0, 0))[0] for tid, (v, _) in b["switches"].items())
         return (f"{ticks:.2f} % ({b['ticks'] - a['ticks']} ticks in {(b['us'] - a['us']) / 1e6:.1f} s; "
-                f"scheduler's ns count {ns:.3f} %)", ticks < 0.5)
+                f"scheduler's ns count {ns:.3f} %; {switches} voluntary switches)", ticks < 0.5)
     attempt(t, "processor, idle window: share of one core, 0.5 s to 5.5 s after start "
                "(title shown, no key, no bomb, no submarine)", "under 0.5 %", idle)
 
@@ -451,10 +543,12 @@ def build_table(st, real, busy, cb):
             calm_ns = sum(q["ns"] - p["ns"] for p, q in calm) / 1e9
             calm_wall = sum(q["us"] - p["us"] for p, q in calm) / 1e6
             calm_text = f"; {100 * calm_ns / calm_wall:.2f} % over the {len(calm)} seconds without one"
+        rate, steps, _, _ = switch_rate(busy, [(a, b)], ["sub-step", "bomb-step"])
         return (f"{ticks:.2f} % over {(b['us'] - a['us']) / 1e6:.0f} s (ns count {ns:.2f} %); "
-                f"{len(in_window)} explosions in the window{calm_text}", ticks < 3)
+                f"{len(in_window)} explosions in the window{calm_text}; "
+                f"{rate:.2f} voluntary switches per submarine or bomb step", ns <= 1.5)
     attempt(t, "processor, busy play: share of one core with 9 submarines and 9 bombs "
-               "(busy build, spawn every 300 ms)", "under 3 %", busy_cpu)
+               "(busy build, spawn every 300 ms)", "at most 1.5 %", busy_cpu)
 
     def sub_period():
         spawns = times_of(real, "spawn-step")
@@ -466,19 +560,61 @@ def build_table(st, real, busy, cb):
         med = statistics.median(d) / 10_000
         return (f"{med:.3f} ({statistics.median(d) / 1000:.2f} ms; p90 {pct(d, 90) / 10_000:.3f}; "
                 f"{len(d)} steps)", med <= 1.05)
+    def switches_text(windows, step_names, what):
+        rate, steps, forced, threads = switch_rate(real, windows, step_names)
+        return rate, (f"{rate:.2f} per {what} ({steps} steps, {len(windows)} windows of 1.7 s; by thread "
+                      + ", ".join(f"{v:.2f}" for v in threads if v >= 0.005)
+                      + f"; involuntary {forced:.2f})")
+
+    def switches_no_bomb():
+        rate, text = switches_text(crossings(False), ["sub-step"], "submarine step")
+        return text, rate <= 3
+    attempt(t, "voluntary thread switches per submarine step: one submarine crossing, no bomb "
+               "(/proc/<pid>/task/*/status over the trace's `sub-step` lines)", "at most 3", switches_no_bomb)
+
+    def switches_one_bomb():
+        rate, text = switches_text(crossings(True), ["sub-step"], "submarine step")
+        return text + "; the bomb's own steps (1 in 10) included", rate <= 4
+    attempt(t, "voluntary thread switches per submarine step: one submarine crossing, one bomb sinking",
+            "at most 4", switches_one_bomb)
+
     def real_cpu():
+        def ns_share(windows):
+            return 100 * sum(b["ns"] - a["ns"] for a, b in windows) / 1e9 / (
+                sum(b["us"] - a["us"] for a, b in windows) / 1e6)
+        quiet, bomb = crossings(False), crossings(True)
         c = real["crossings"]
-        cross_ns = sum(b["ns"] - a["ns"] for a, b in c[:-1]) / 1e9
-        cross_wall = sum(b["us"] - a["us"] for a, b in c[:-1]) / 1e6
-        cycle = share(c[0][0], c[-1][0], "ns")
-        crossing = 100 * cross_ns / cross_wall
-        text = (f"{crossing:.2f} % while a submarine crosses ({len(c) - 1} crossings, {cross_wall:.1f} s); "
-                f"{cycle:.2f} % over {len(c) - 1} whole 6 s spawn cycles (ns counts)")
+        parts, shares = [], []
+        for name, windows in (("no bomb", quiet), ("one bomb sinking", bomb)):
+            if windows:
+                shares.append(ns_share(windows))
+                parts.append(f"{shares[-1]:.2f} % with {name} ({len(windows)} crossings)")
+        if not shares:
+            raise ValueError("no crossing measured")
+        crossing = ns_share(c)
+        text = "; ".join(parts) + (f"; {share(c[0][0], c[-1][0], 'ns'):.2f} % over {len(c) - 1} whole "
+                                   "6 s spawn cycles (ns counts)")
         busy_samples = busy.get("samples")
         if busy_samples:
             text += f"; busy play / crossing = {share(busy_samples[0], busy_samples[-1], 'ns') / crossing:.2f}"
+        if not quiet:
+            raise ValueError("no crossing without a bomb")
+        return text, shares[0] <= 1.0
+    attempt(t, "processor, one submarine crossing: share of one core, 0.1 s to 1.8 s after a spawn (real build); "
+               "the goal is for a crossing with nothing else happening (no bomb)", "at most 1.0 %", real_cpu)
+
+    def x_server():
+        def x_share(a, b):
+            return 100 * (b["x_ns"] - a["x_ns"]) / 1e9 / ((b["us"] - a["us"]) / 1e6)
+        c = real["crossings"]
+        crossing = sum(x_share(a, b) * (b["us"] - a["us"]) for a, b in c) / sum(b["us"] - a["us"] for a, b in c)
+        text = f"{crossing:.2f} % while a submarine crosses"
+        if busy.get("samples"):
+            text += f"; {x_share(busy['samples'][0], busy['samples'][-1]):.2f} % in busy play"
+        a, b = real["idle"]
+        text += f"; {x_share(a, b):.2f} % in the idle window (Xvfb, ns counts, beside the game's own share)"
         return text, None
-    attempt(t, "processor, real play: one submarine at a time, one bomb sinking (real build)", "reported", real_cpu)
+    attempt(t, "the X server's processor share beside the game's", "reported", x_server)
 
     attempt(t, "submarine step period / 10 ms, median (one submarine at a time, real build)",
             "at most 1.05", sub_period)
@@ -587,8 +723,12 @@ def main():
     parser.add_argument("--canvas-bench")
     parser.add_argument("--logs", required=True)
     parser.add_argument("--busy-seconds", type=int, default=30)
+    parser.add_argument("--xserver-pid", type=int, help="the X server's process id: its share is reported")
+    parser.add_argument("--before", help="table.json of an earlier run: shown in a column beside this one")
     args = parser.parse_args()
     os.makedirs(args.logs, exist_ok=True)
+    global XSERVER_PID
+    XSERVER_PID = args.xserver_pid
 
     # A TERM from run.sh's trap ends the script through its finally blocks,
     # which kill the game that is running.
@@ -597,7 +737,7 @@ def main():
     st, real, busy, cb = {}, {}, {}, {}
     steps = [
         ("five starts", lambda: starts(args.trace_game, args.xclose, args.logs)),
-        ("real play, one submarine at a time (about 32 s)",
+        ("real play, one submarine at a time (about 38 s)",
          lambda: play_one_submarine_at_a_time(args.trace_game, args.xclose, args.logs)),
         ("busy play", lambda: busy_play(args.busy_game, args.xclose, args.logs, args.busy_seconds)),
     ]
@@ -632,7 +772,13 @@ def main():
     if st.get("close_s"):
         log("starts: closed after " + ", ".join("killed" if c is None else f"{c:.2f} s" for c in st["close_s"]))
 
-    print(build_table(st, real, busy, cb).render())
+    table = build_table(st, real, busy, cb)
+    table.save(os.path.join(args.logs, "table.json"))
+    before = None
+    if args.before:
+        with open(args.before) as f:
+            before = json.load(f)
+    print(table.render(before))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,9 @@
 # Settings (environment): KELVARO_SRC (source tree, default: this repo),
 # BENCH_TRACE_DIR, BENCH_BUSY_DIR (build dirs), BENCH_LOGS (traces and the
 # table), BENCH_SPAWN_MS (busy build's spawn period, default 300),
-# BENCH_BUSY_SECONDS (busy window, default 30).
+# BENCH_BUSY_SECONDS (busy window, default 30), BENCH_BEFORE_SRC (another
+# source tree, say the commit before a change: it is built and measured
+# first, in the same run, and the table shows its figures beside this one's).
 set -euo pipefail
 
 began=$SECONDS
@@ -21,6 +23,7 @@ busy_dir=${BENCH_BUSY_DIR:-$src/build-bench-busy}
 logs=${BENCH_LOGS:-$trace_dir/bench-logs}
 spawn_ms=${BENCH_SPAWN_MS:-300}
 busy_seconds=${BENCH_BUSY_SECONDS:-30}
+before_src=${BENCH_BEFORE_SRC:-}
 jobs=2
 
 say() { echo "[run.sh] $*" >&2; }
@@ -31,23 +34,32 @@ done
 mkdir -p "$logs"
 
 # ---- Builds ----------------------------------------------------------------
-say "building the trace build in $trace_dir"
-cmake -S "$src" -B "$trace_dir" -DCMAKE_BUILD_TYPE=Release -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS= \
-  >"$logs/configure-trace.log" 2>&1 || { say "configure failed, see $logs/configure-trace.log"; exit 1; }
-cmake --build "$trace_dir" -j$jobs --target kelvaro xclose >"$logs/build-trace.log" 2>&1 \
-  || { say "build failed, see $logs/build-trace.log"; exit 1; }
+# build_pair SOURCE TRACE_DIR BUSY_DIR LOGS: the trace and busy builds of one tree.
+build_pair() {
+  local source=$1 trace=$2 busy=$3 out=$4
+  say "building the trace build of $source in $trace"
+  cmake -S "$source" -B "$trace" -DCMAKE_BUILD_TYPE=Release -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS= \
+    >"$out/configure-trace.log" 2>&1 || { say "configure failed, see $out/configure-trace.log"; exit 1; }
+  cmake --build "$trace" -j$jobs --target kelvaro xclose >"$out/build-trace.log" 2>&1 \
+    || { say "build failed, see $out/build-trace.log"; exit 1; }
+  say "building the busy build (a submarine every $spawn_ms ms) in $busy"
+  cmake -S "$source" -B "$busy" -DCMAKE_BUILD_TYPE=Release -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS="$spawn_ms" \
+    >"$out/configure-busy.log" 2>&1 || { say "configure failed, see $out/configure-busy.log"; exit 1; }
+  cmake --build "$busy" -j$jobs --target kelvaro >"$out/build-busy.log" 2>&1 \
+    || { say "build failed, see $out/build-busy.log"; exit 1; }
+}
+
+if [ -n "$before_src" ]; then
+  mkdir -p "$logs/before"
+  build_pair "$before_src" "$trace_dir/before-trace" "$trace_dir/before-busy" "$logs/before"
+fi
+build_pair "$src" "$trace_dir" "$busy_dir" "$logs"
 canvas_bench=""
 if cmake --build "$trace_dir" -j$jobs --target canvas_bench >>"$logs/build-trace.log" 2>&1; then
   canvas_bench=$trace_dir/bench/canvas_bench
 else
   say "canvas_bench was not built (Google Benchmark missing?): its row is left out"
 fi
-
-say "building the busy build (a submarine every $spawn_ms ms) in $busy_dir"
-cmake -S "$src" -B "$busy_dir" -DCMAKE_BUILD_TYPE=Release -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS="$spawn_ms" \
-  >"$logs/configure-busy.log" 2>&1 || { say "configure failed, see $logs/configure-busy.log"; exit 1; }
-cmake --build "$busy_dir" -j$jobs --target kelvaro >"$logs/build-busy.log" 2>&1 \
-  || { say "build failed, see $logs/build-busy.log"; exit 1; }
 say "builds done after $((SECONDS - began)) s"
 
 # ---- A private X server ----------------------------------------------------
@@ -86,15 +98,31 @@ xdpyinfo -display "$display" >/dev/null 2>&1 || { say "Xvfb did not answer in 5 
 say "Xvfb on $display"
 
 # ---- Measuring -------------------------------------------------------------
-args=(--trace-game "$trace_dir/app/kelvaro" --busy-game "$busy_dir/app/kelvaro"
-      --xclose "$trace_dir/bench/xclose" --logs "$logs" --busy-seconds "$busy_seconds")
-[ -n "$canvas_bench" ] && args+=(--canvas-bench "$canvas_bench")
+# measure TRACE_DIR BUSY_DIR LOGS [more arguments]: plays both builds of one tree.
 # In the background so that a TERM or INT reaches the trap at once.
-DISPLAY=$display /usr/bin/python3 "$here/measure.py" "${args[@]}" >"$logs/table.md" &
-measure_pid=$!
+measure() {
+  local trace=$1 busy=$2 out=$3
+  shift 3
+  DISPLAY=$display /usr/bin/python3 "$here/measure.py" --trace-game "$trace/app/kelvaro" \
+    --busy-game "$busy/app/kelvaro" --xclose "$trace_dir/bench/xclose" --logs "$out" \
+    --busy-seconds "$busy_seconds" --xserver-pid "$xvfb_pid" "$@" >"$out/table.md" &
+  measure_pid=$!
+  local status=0
+  wait "$measure_pid" || status=$?
+  measure_pid=""
+  return $status
+}
+
 status=0
-wait "$measure_pid" || status=$?
-measure_pid=""
+args=()
+if [ -n "$before_src" ]; then
+  say "measuring the tree before: $before_src"
+  measure "$trace_dir/before-trace" "$trace_dir/before-busy" "$logs/before" || status=$?
+  args+=(--before "$logs/before/table.json")
+  say "measuring this tree: $src"
+fi
+[ -n "$canvas_bench" ] && args+=(--canvas-bench "$canvas_bench")
+measure "$trace_dir" "$busy_dir" "$logs" "${args[@]}" || status=$?
 
 cat "$logs/table.md"
 echo

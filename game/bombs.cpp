@@ -45,13 +45,20 @@ bool BombPass() {
     return handed;
 }
 
+// Called by the thread that changes the state, to wake the mover or not.
+bool BombPassHasWork() {
+    int s = Score;
+    return BombInWater() || s > 250 || s < 0;
+}
+
 }  // namespace
 
 void Bomberthread::Execute() {
     do {
         int seen = StateChanges.Value();
-        // With no bomb in the water, sleep until a drop or a hit changes something.
-        if (!BombPass() && StopFlag != 1) StateChanges.WaitForChangeFrom(seen);
+        // With no bomb in the water, sleep until a change gives this pass
+        // work: a drop, or a score out of range.
+        if (!BombPass() && StopFlag != 1) StateChanges.WaitForChangeFrom(seen, BombPassHasWork);
     } while (StopFlag != 1);
 }
 

@@ -38,8 +38,9 @@ void Bulletwatch::Execute() {
                 Synchronize([this] { Explode(); });
             }
         }
-        // Test again as soon as anything has moved.
-        if (StopFlag != 1) StateChanges.WaitForChangeFrom(seen);
+        // Test again as soon as anything has moved; with no bomb in the
+        // water nothing can be hit, so sleep until a drop.
+        if (StopFlag != 1) StateChanges.WaitForChangeFrom(seen, BombInWater);
     } while (StopFlag != 1);
 }
 

@@ -48,6 +48,11 @@ extern TChangeCounter StateChanges;
 void ClearGameState();  // every value back to 0: a new game
 void ShowScore();       // the score label reads "Score:" and the score
 
+// Whether any slot is live: a worker whose work needs bombs or submarines
+// sleeps through the changes after which these are false.
+bool BombInWater();
+bool SubmarineInSea();
+
 // The boxes the pictures occupy (right and bottom outside).
 TRect BombBox(int slot);
 TRect SubBox(int slot);

@@ -22,6 +22,18 @@ void ClearGameState() {
 
 void ShowScore() { Form1->Label3.SetCaption("Score:" + std::to_string(Score.load())); }
 
+bool BombInWater() {
+    for (int s = 1; s <= Slots; ++s)
+        if (BombLive[s] == 1) return true;
+    return false;
+}
+
+bool SubmarineInSea() {
+    for (int s = 1; s <= Slots; ++s)
+        if (SubLive[s] == 1) return true;
+    return false;
+}
+
 TRect BombBox(int slot) {
     int left = BombX[slot] + 60, top = BombY[slot] + 30 + BombSink[slot];
     return {left, top, left + 10, top + 10};

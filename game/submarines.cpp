@@ -39,7 +39,7 @@ void Subanim::Execute() {
             handed = true;
         }
         // With no submarine in the sea, sleep until one is spawned.
-        if (!handed && StopFlag != 1) StateChanges.WaitForChangeFrom(seen);
+        if (!handed && StopFlag != 1) StateChanges.WaitForChangeFrom(seen, SubmarineInSea);
     } while (StopFlag != 1);
 }
 

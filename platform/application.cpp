@@ -12,6 +12,11 @@ TApplication Application;
 
 namespace {
 constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
+// While steps come, the frame that is due waits for the next step to show
+// it, up to half a frame late: waking the UI thread between two steps only
+// to show a frame costs a thread switch each time. Not so for what the
+// player did: that is shown as soon as a frame is due.
+constexpr TMicros kFrameSlack = kFrame / 2;
 }
 
 void ShowMessage(const std::string& text) { Application.MessageBox(text); }
@@ -36,6 +41,7 @@ void TApplication::Reset() {
     limit_ = kNever;
     lastPresent_ = 0;
     heldBack_.clear();
+    playerWaits_ = false;
     RandSeed = 0;  // a new run draws the same numbers
 }
 
@@ -46,6 +52,7 @@ void TApplication::Initialize() {
     scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
     SetScheduler(scheduler_.get());
     scheduler_->SetWaker([backend = backend_.get()] { backend->Wake(); });
+    scheduler_->SetAlarmMaker([backend = backend_.get()] { return backend->MakeAlarm(); });
 }
 
 THeadlessBackend& TApplication::InitializeHeadless() {
@@ -203,11 +210,14 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
     for (int i = 0; i < 8 && RunOneReady(); ++i) {
     }
     PresentIfDue(false);
-    TMicros deadline = scheduler_->NextDue();
-    if (form_ && form_->Surface().HasChanges()) deadline = std::min(deadline, lastPresent_ + kFrame);
-    if (deadline <= backend.Clock().Now() || !heldBack_.empty()) return true;
-    scheduler_->SleepingUntil(deadline);
-    if (scheduler_->NextDue() >= deadline) backend.WaitForEvent(deadline);
+    // Input a held screen kept back is handled before any sleep.
+    if (!heldBack_.empty()) return true;
+    // One call both finds the deadline and tells the scheduler of the sleep,
+    // so that whatever is armed after it wakes the sleep in time.
+    TMicros frameDue = kNever;
+    if (form_ && form_->Surface().HasChanges()) frameDue = lastPresent_ + kFrame + (playerWaits_ ? 0 : kFrameSlack);
+    TMicros deadline = scheduler_->SleepingUntil(frameDue);
+    if (deadline > backend.Clock().Now()) backend.WaitForEvent(deadline);
     scheduler_->Awake();
     return true;
 }
@@ -246,6 +256,7 @@ void TApplication::Dispatch(TInputEvent& event) {
             return;
         }
         if (openBoxes_ > 0) return;  // a modal box is open: the window takes no input
+        playerWaits_ = true;
         switch (event.kind) {
             case TInputEvent::Char:
                 Trace("key");
@@ -271,6 +282,7 @@ void TApplication::PresentIfDue(bool now) {
     if (!now && t - lastPresent_ < kFrame) return;
     backend_->Present(surface, surface.TakeChanges());
     lastPresent_ = t;
+    playerWaits_ = false;
     Trace("frame");
 }
 

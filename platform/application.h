@@ -85,6 +85,7 @@ private:
     int openBoxes_ = 0;
     TMicros limit_ = kNever;  // virtual time: where RunUntilMs stops
     TMicros lastPresent_ = 0;
+    bool playerWaits_ = false;  // input since the last frame: show it without waiting for a step
     TMicros stepStarted_ = 0;  // when the timer step or hand-off now running began
     std::deque<TInputEvent> heldBack_;  // input that came while the screen was held
 };

@@ -38,8 +38,13 @@ public:
     virtual void Present(TSurface& surface, const std::vector<TRect>& changed) = 0;
 
     virtual bool PollEvent(TInputEvent& event) = 0;       // never blocks
-    virtual void WaitForEvent(TMicros deadline) = 0;      // an event, a Wake, or the deadline
+    virtual void WaitForEvent(TMicros deadline) = 0;      // an event, a Wake, a rung alarm, or the deadline
     virtual void Wake() = 0;                              // from any thread
+    // A new alarm that WaitForEvent watches, called from any thread; null
+    // when the sleep cannot watch one (yet). A worker arming a timer sets
+    // its alarm instead of waking the UI thread, which costs a thread
+    // switch per step. The default offers none: the scheduler wakes.
+    virtual std::unique_ptr<TAlarm> MakeAlarm() { return nullptr; }
     virtual TMicros NextEventTime() { return kNever; }    // scripted input, virtual time only
 
     virtual void OpenMessageBox(const std::string& caption, const std::string& text) = 0;

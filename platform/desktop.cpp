@@ -4,7 +4,9 @@
 #include <SDL_ttf.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +87,32 @@ void OpenDisplay() {
     }
 }
 
+// A timer's alarm: a timerfd on the monotonic clock (the real clock's own),
+// in the set of alarms that the loop's sleep watches. Setting it from a
+// worker moves the sleep's deadline without waking the UI thread.
+class TimerfdAlarm : public TAlarm {
+public:
+    TimerfdAlarm(int fd, int set) : fd_(fd) {
+        epoll_event watch{};
+        watch.events = EPOLLIN;
+        watch.data.fd = fd_;
+        epoll_ctl(set, EPOLL_CTL_ADD, fd_, &watch);
+    }
+    ~TimerfdAlarm() override { close(fd_); }
+
+    void Set(TMicros due) override {
+        itimerspec when{};  // all zero: silent
+        if (due != kNever) {
+            due = std::max<TMicros>(due, 1);  // zero would silence it
+            when.it_value = {time_t(due / 1000000), long(due % 1000000) * 1000};
+        }
+        timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr);
+    }
+
+private:
+    int fd_;
+};
+
 // A message box: caption, text, one OK button.
 struct BoxWindow {
     SDL_Window* window = nullptr;
@@ -115,6 +143,7 @@ public:
         if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         wakeEvent_ = SDL_RegisterEvents(1);
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        alarmSet_ = epoll_create1(EPOLL_CLOEXEC);
     }
 
     ~DesktopBackend() override {
@@ -125,6 +154,7 @@ public:
         TTF_Quit();
         SDL_Quit();
         if (wakeFd_ >= 0) close(wakeFd_);
+        if (alarmSet_ >= 0) close(alarmSet_);
     }
 
     TClock& Clock() override { return clock_; }
@@ -149,6 +179,7 @@ public:
         if (wakeFd_ >= 0) display_ = X11Display(window_);
         if (display_) displayFd_ = X11ConnectionFd(display_);
         if (displayFd_ < 0) WatchEndSignals();
+        watchesAlarms_.store(displayFd_ >= 0 && alarmSet_ >= 0);
         Refit();
     }
 
@@ -160,6 +191,7 @@ public:
         window_ = nullptr;
         xWindow_ = 0;
         form_ = nullptr;
+        watchesAlarms_.store(false);
         displayFd_ = -1;
         display_ = nullptr;
     }
@@ -214,14 +246,23 @@ public:
             mayHaveEvents_ = false;
         }
         if (EventsTaken()) return;
-        pollfd fds[3] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {EndSignalFd(), POLLIN, 0}};
+        pollfd fds[4] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {alarmSet_, POLLIN, 0}, {EndSignalFd(), POLLIN, 0}};
         timespec timeout{time_t(left / 1000000), long(left % 1000000) * 1000};
-        ppoll(fds, 3, left == kNever ? nullptr : &timeout, nullptr);
+        ppoll(fds, 4, left == kNever ? nullptr : &timeout, nullptr);
         if (fds[0].revents) mayHaveEvents_ = true;
         if (fds[1].revents & POLLIN) {
             eventfd_t count;
             eventfd_read(wakeFd_, &count);
         }
+        if (fds[2].revents & POLLIN) QuietRungAlarms();
+    }
+
+    std::unique_ptr<TAlarm> MakeAlarm() override {
+        // Only the sleep on the X connection watches alarms; SDL's own wait cannot.
+        if (!watchesAlarms_.load()) return nullptr;
+        int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd < 0) return nullptr;
+        return std::make_unique<TimerfdAlarm>(fd, alarmSet_);
     }
 
     void Wake() override {
@@ -364,6 +405,17 @@ private:
             return box;
         }
         return SDL_CreateWindow(caption.c_str(), centred, centred, width, height, 0);
+    }
+
+    // A rung timerfd stays readable until read; the timer it rang for is
+    // due now, and the loop runs it after this wait.
+    void QuietRungAlarms() {
+        epoll_event rung[8];
+        int count = epoll_wait(alarmSet_, rung, 8, 0);
+        for (int i = 0; i < count; ++i) {
+            std::uint64_t expirations;
+            [[maybe_unused]] ssize_t got = read(rung[i].data.fd, &expirations, sizeof expirations);
+        }
     }
 
     // Events already taken off the connection, by SDL or by Xlib during any
@@ -534,6 +586,8 @@ private:
     Uint32 wakeEvent_ = 0;
     int wakeFd_ = -1;     // workers write here to end the UI thread's sleep
     std::atomic<int> displayFd_{-1};  // the X connection, when there is one
+    int alarmSet_ = -1;   // epoll set of the timers' timerfds, watched by the sleep
+    std::atomic<bool> watchesAlarms_{false};  // the sleep is on the X connection
     int scale_ = 1;       // window pixels per scene pixel, each way
     void* display_ = nullptr;  // the X display, when there is one
     bool x11_ = false;            // SDL's X11 driver shows the windows

@@ -9,7 +9,44 @@
 
 namespace {
 TScheduler* current = nullptr;
-}
+std::atomic<std::uint64_t> schedulersMade{0};
+
+// The calling thread's waiter, and the scheduler it belongs to.
+struct OwnWaiterOf {
+    std::uint64_t scheduler = 0;
+    void* waiter = nullptr;
+};
+thread_local OwnWaiterOf ownWaiter;
+}  // namespace
+
+// Released waiters are woken once the scheduler's lock is let go: a worker
+// woken while its waker still holds the lock (on a shared core the woken
+// thread often runs at once) would run into the lock at its next arming and
+// sleep again, one more thread switch per step. Declared before the lock,
+// so that it is destroyed after it.
+class TScheduler::Woken {
+public:
+    Woken() = default;
+    Woken(const Woken&) = delete;
+    Woken& operator=(const Woken&) = delete;
+    ~Woken() { WakeAll(); }
+
+    void Add(Waiter* waiter) {
+        if (count_ == kRoom) waiter->cv.notify_one();  // safe under the lock too, only dearer
+        else list_[count_++] = waiter;
+    }
+    void WakeAll() {
+        for (int i = 0; i < count_; ++i) list_[i]->cv.notify_one();
+        count_ = 0;
+    }
+
+private:
+    static constexpr int kRoom = 8;
+    Waiter* list_[kRoom] = {};
+    int count_ = 0;
+};
+
+TScheduler::TScheduler(TClock& clock) : clock_(clock), serial_(++schedulersMade) {}
 
 TScheduler& Scheduler() { return *current; }
 void SetScheduler(TScheduler* scheduler) { current = scheduler; }
@@ -21,42 +58,63 @@ TMicros TRealClock::Now() const {
 
 TScheduler::~TScheduler() { Stop(); }
 
-void TScheduler::BlockOn(std::unique_lock<std::mutex>& lock, Waiter& waiter) {
-    waiters_.push_back(&waiter);
-    if (--running_ == 0) quiet_.notify_all();
-    waiter.cv.wait(lock, [&] { return waiter.released; });
+TScheduler::Waiter& TScheduler::OwnWaiter() {
+    if (ownWaiter.scheduler != serial_) {
+        ownWaiters_.push_back(std::make_unique<Waiter>());
+        ownWaiter = {serial_, ownWaiters_.back().get()};
+    }
+    return *static_cast<Waiter*>(ownWaiter.waiter);
 }
 
-void TScheduler::ReleaseWaiters(const std::atomic<int>* word) {
+void TScheduler::BlockOn(std::unique_lock<std::mutex>& lock, Waiter& waiter) {
+    std::unique_lock mine(waiter.mutex);
+    waiter.released = false;
+    waiters_.push_back(&waiter);
+    if (--running_ == 0) quiet_.notify_all();
+    lock.unlock();
+    // A wake-up left over from an earlier wait finds released still false.
+    waiter.cv.wait(mine, [&] { return waiter.released; });
+}
+
+void TScheduler::ReleaseWaiters(const std::atomic<int>* word, Woken& woken) {
     // A released worker counts as running from this moment, before it has
     // even woken: so the UI never sees a quiet moment that is not one.
     auto it = std::remove_if(waiters_.begin(), waiters_.end(), [&](Waiter* w) {
-        if (word && (w->word != word || w->word->load() == w->value)) return false;
-        w->released = true;
+        if (word && (w->word != word || w->word->load() == w->value || (w->worthWaking && !w->worthWaking())))
+            return false;
         ++running_;
-        w->cv.notify_one();
+        {
+            std::lock_guard theirs(w->mutex);
+            w->released = true;
+        }
+        woken.Add(w);
         return true;
     });
     waiters_.erase(it, waiters_.end());
 }
 
-void TScheduler::WaitWhile(const std::atomic<int>& word, int value) {
+void TScheduler::WaitWhile(const std::atomic<int>& word, int value, bool (*worthWaking)()) {
     std::unique_lock lock(mutex_);
     if (stopping_ || word.load() != value) return;
-    Waiter waiter{&word, value};
+    Waiter& waiter = OwnWaiter();
+    waiter.word = &word;
+    waiter.value = value;
+    waiter.worthWaking = worthWaking;
     BlockOn(lock, waiter);
 }
 
 void TScheduler::Store(std::atomic<int>& word, int value) {
+    Woken woken;
     std::lock_guard lock(mutex_);
     word.store(value);
-    ReleaseWaiters(&word);
+    ReleaseWaiters(&word, woken);
 }
 
 int TScheduler::Add(std::atomic<int>& word, int delta) {
+    Woken woken;
     std::lock_guard lock(mutex_);
     int now = word.fetch_add(delta) + delta;
-    ReleaseWaiters(&word);
+    ReleaseWaiters(&word, woken);
     return now;
 }
 
@@ -71,7 +129,10 @@ void TScheduler::Synchronize(const std::function<void()>& method) {
         if (stopping_) return;
         syncs_.push_back(&request);
         Wake();
-        Waiter waiter{&request.done, 0};
+        Waiter& waiter = OwnWaiter();
+        waiter.word = &request.done;
+        waiter.value = 0;
+        waiter.worthWaking = nullptr;
         BlockOn(lock, waiter);
     }
     if (request.error) std::rethrow_exception(request.error);
@@ -84,15 +145,28 @@ void TScheduler::Arm(TTimer& timer) {
     timer.due_ = clock_.Now() + TMicros(timer.Interval) * 1000;
     ++timer.arms_;
     if (std::find(armed_.begin(), armed_.end(), &timer) == armed_.end()) armed_.push_back(&timer);
-    if (timer.due_ < sleepingUntil_) Wake();
+    if (!timer.alarm_ && alarmMaker_) timer.alarm_ = alarmMaker_();
+    // With an alarm the sleeping UI thread wakes when it rings, not now.
+    if (timer.alarm_) SetAlarm(timer);
+    else if (timer.due_ < sleepingUntil_) Wake();
+}
+
+void TScheduler::SetAlarm(TTimer& timer) {
+    if (timer.alarm_) timer.alarm_->Set(timer.due_);
 }
 
 void TScheduler::Disarm(TTimer& timer) {
+    Woken woken;
     std::lock_guard lock(mutex_);
     timer.enabled_.store(0);
-    timer.due_ = kNever;
+    // A timer disabled by its own handler (due_ is kNever while it runs) has
+    // rung its alarm already: only an alarm still to ring needs silencing.
+    if (timer.due_ != kNever) {
+        timer.due_ = kNever;
+        SetAlarm(timer);
+    }
     armed_.erase(std::remove(armed_.begin(), armed_.end(), &timer), armed_.end());
-    ReleaseWaiters(&timer.enabled_);
+    ReleaseWaiters(&timer.enabled_, woken);
 }
 
 void TScheduler::Forget(TTimer& timer) {
@@ -156,9 +230,12 @@ bool TScheduler::RunOneReady() {
     unsigned arms = next->arms_;
     lock.unlock();
     auto rearm = [&] {
+        if (next->enabled_.load() == 0) return;  // the usual end: the handler disabled it
         std::lock_guard again(mutex_);
-        if (next->enabled_.load() == 1 && next->arms_ == arms)
+        if (next->enabled_.load() == 1 && next->arms_ == arms) {
             next->due_ = clock_.Now() + TMicros(next->Interval) * 1000;
+            SetAlarm(*next);
+        }
     };
     try {
         if (next->OnTimer) next->OnTimer();
@@ -178,9 +255,13 @@ TMicros TScheduler::NextDue() {
     return due;
 }
 
-void TScheduler::SleepingUntil(TMicros deadline) {
+TMicros TScheduler::SleepingUntil(TMicros latest) {
     std::lock_guard lock(mutex_);
+    TMicros deadline = latest;
+    if (!syncs_.empty()) deadline = clock_.Now();
+    for (TTimer* t : armed_) deadline = std::min(deadline, t->due_);
     sleepingUntil_ = deadline;
+    return deadline;
 }
 
 void TScheduler::Awake() {
@@ -191,6 +272,11 @@ void TScheduler::Awake() {
 void TScheduler::SetWaker(std::function<void()> waker) {
     std::lock_guard lock(mutex_);
     waker_ = std::move(waker);
+}
+
+void TScheduler::SetAlarmMaker(std::function<std::unique_ptr<TAlarm>()> maker) {
+    std::lock_guard lock(mutex_);
+    alarmMaker_ = std::move(maker);
 }
 
 void TScheduler::WaitUntilWorkersBlocked() {
@@ -211,11 +297,14 @@ void TScheduler::Stop() {
         for (TTimer* t : armed_) {
             t->enabled_.store(0);
             t->due_ = kNever;
+            SetAlarm(*t);
         }
         armed_.clear();
         for (SyncRequest* request : syncs_) request->done.store(1);
         syncs_.clear();
-        ReleaseWaiters(nullptr);
+        Woken woken;
+        ReleaseWaiters(nullptr, woken);
+        woken.WakeAll();  // now: the lock is held until they have all ended
         quiet_.wait(lock, [&] { return alive_ == 0; });
         threads.swap(threads_);
     }

@@ -2,6 +2,11 @@
 // thread and fired on the UI thread, the synchronise call, and blocking
 // waits that wake on the write that ends them. Nothing here spins.
 //
+// A timer due on a real clock also has an alarm when the backend offers
+// one: a kernel timer that the UI thread's sleep watches. The worker that
+// arms the timer sets its alarm itself, so the sleeping UI thread learns
+// the new deadline without being woken to hear of it.
+//
 // The scheduler also counts the workers that are running (neither blocked
 // nor ended). With a virtual clock the UI thread moves time on only when
 // that count is zero, which makes a whole game deterministic in tests.
@@ -13,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,18 +47,29 @@ private:
     std::atomic<TMicros> now_{0};
 };
 
+// A kernel timer watched by the UI thread's sleep (see TBackend::MakeAlarm).
+// Set from any thread; the sleep ends when it rings.
+class TAlarm {
+public:
+    virtual ~TAlarm() = default;
+    virtual void Set(TMicros due) = 0;  // kNever: silent
+};
+
 class TTimer;
 
 class TScheduler {
 public:
-    explicit TScheduler(TClock& clock) : clock_(clock) {}
+    explicit TScheduler(TClock& clock);
     ~TScheduler();
 
     TClock& Clock() { return clock_; }
 
     // Blocks the calling thread while `word` holds `value`. Every write that
     // may end such a wait goes through Store or Add, which wake the waiters.
-    void WaitWhile(const std::atomic<int>& word, int value);
+    // With `worthWaking`, a write that changes `word` wakes the waiter only
+    // if `worthWaking()` then holds; the writer's thread calls it, under the
+    // scheduler's lock, so it must only read atomics.
+    void WaitWhile(const std::atomic<int>& word, int value, bool (*worthWaking)() = nullptr);
     void Store(std::atomic<int>& word, int value);
     int Add(std::atomic<int>& word, int delta);  // returns the new value
 
@@ -77,11 +94,16 @@ public:
     // UI side. Runs one pending synchronise or one due timer; false if none.
     bool RunOneReady();
     TMicros NextDue();
-    // The UI thread is about to sleep until `deadline`; a timer armed for
-    // earlier, or a synchronise request, calls the waker.
-    void SleepingUntil(TMicros deadline);
+    // The UI thread is about to sleep until `latest` or the next timer due,
+    // whichever comes first, and the deadline is returned (now, if a
+    // synchronise is pending). Until Awake, a timer armed for earlier (one
+    // without an alarm) or a synchronise request calls the waker.
+    TMicros SleepingUntil(TMicros latest);
     void Awake();
     void SetWaker(std::function<void()> waker);
+    // Where timers get their alarms (the backend). With none, or when it
+    // gives none, arming a timer due before the UI thread's deadline wakes it.
+    void SetAlarmMaker(std::function<std::unique_ptr<TAlarm>()> maker);
     // Virtual time: blocks until every worker is blocked or has ended.
     void WaitUntilWorkersBlocked();
     int RunningWorkers();
@@ -91,12 +113,17 @@ public:
     void Stop();
 
 private:
+    // One per thread that has blocked, kept until the scheduler goes, so a
+    // releaser may wake it after letting go of the lock (see Woken).
     struct Waiter {
-        const std::atomic<int>* word;
-        int value;
+        const std::atomic<int>* word = nullptr;
+        int value = 0;
+        bool (*worthWaking)() = nullptr;
+        std::mutex mutex{};  // guards released
         bool released = false;
         std::condition_variable cv{};
     };
+    class Woken;
     struct SyncRequest {
         const std::function<void()>* method;
         std::atomic<int> done{0};
@@ -104,15 +131,19 @@ private:
     };
 
     // All below with the lock held.
-    void ReleaseWaiters(const std::atomic<int>* word);
+    void ReleaseWaiters(const std::atomic<int>* word, Woken& woken);
+    Waiter& OwnWaiter();
     void BlockOn(std::unique_lock<std::mutex>& lock, Waiter& waiter);
     void WorkerStopped();
     void Wake();
+    void SetAlarm(TTimer& timer);
 
     TClock& clock_;
     std::mutex mutex_;
     std::condition_variable quiet_;  // running_ fell to zero
-    std::vector<Waiter*> waiters_;
+    std::vector<Waiter*> waiters_;  // blocked now
+    std::vector<std::unique_ptr<Waiter>> ownWaiters_;  // one per thread that has blocked
+    const std::uint64_t serial_;  // tells this scheduler from an earlier one at the same address
     std::deque<SyncRequest*> syncs_;
     std::vector<TTimer*> armed_;  // in arming order
     std::vector<std::thread> threads_;
@@ -122,6 +153,7 @@ private:
     TMicros sleepingUntil_ = std::numeric_limits<TMicros>::min();
     std::function<void()> waker_;
     std::exception_ptr startFailure_;
+    std::function<std::unique_ptr<TAlarm>()> alarmMaker_;
 };
 
 // The scheduler of the running application.
@@ -151,15 +183,20 @@ private:
     std::atomic<int> enabled_{0};
     TMicros due_ = kNever;
     unsigned arms_ = 0;  // tells a re-arm during the handler from no change
+    std::unique_ptr<TAlarm> alarm_;  // made at the first arming, if the backend offers one
 };
 
 // A counter that every change of a shared state bumps; a worker with
-// nothing to do waits for it to move.
+// nothing to do waits for it to move. With `worthWaking`, it sleeps through
+// the changes after which that test fails (the bumping thread runs it):
+// changes that cannot give this worker work.
 class TChangeCounter {
 public:
     int Value() const { return value_.load(); }
     void Bump() { Scheduler().Add(value_, 1); }
-    void WaitForChangeFrom(int seen) const { Scheduler().WaitWhile(value_, seen); }
+    void WaitForChangeFrom(int seen, bool (*worthWaking)() = nullptr) const {
+        Scheduler().WaitWhile(value_, seen, worthWaking);
+    }
 
 private:
     std::atomic<int> value_{0};

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "scheduler.h"
 #include "thread.h"
@@ -132,6 +134,102 @@ TEST_F(SchedulerTest, ChangeCounterWakesAWaitingWorker) {
     scheduler.WaitUntilWorkersBlocked();  // it has ended: the locals it uses may go
 }
 
+std::atomic<bool> worthIt{false};
+bool WorthIt() { return worthIt.load(); }
+
+TEST_F(SchedulerTest, ChangeCounterSleepsThroughChangesNotWorthWakingFor) {
+    TChangeCounter changes;
+    std::atomic<int> passes{0};
+    std::atomic<int> stop{0};
+    worthIt = false;
+    scheduler.StartThread([&] {
+        while (stop == 0) {
+            int seen = changes.Value();
+            ++passes;
+            changes.WaitForChangeFrom(seen, WorthIt);
+        }
+    });
+    scheduler.WaitUntilWorkersBlocked();
+    changes.Bump();
+    changes.Bump();
+    scheduler.WaitUntilWorkersBlocked();
+    EXPECT_EQ(passes.load(), 1);  // slept through both
+    worthIt = true;
+    changes.Bump();
+    scheduler.WaitUntilWorkersBlocked();
+    EXPECT_EQ(passes.load(), 2);
+    stop = 1;
+    changes.Bump();
+    scheduler.WaitUntilWorkersBlocked();
+}
+
+// An alarm that only records what it was set to.
+class RecordedAlarm : public TAlarm {
+public:
+    explicit RecordedAlarm(std::vector<TMicros>& log) : log_(log) {}
+    void Set(TMicros due) override { log_.push_back(due); }
+
+private:
+    std::vector<TMicros>& log_;
+};
+
+// A worker arms a 100 ms timer while the UI thread sleeps with nothing due.
+TEST(SchedulerAlarmTest, AWorkerArmingATimerSetsItsAlarmOrElseWakesTheUiThread) {
+    struct Case {
+        bool alarmOffered;
+        int wakes;
+        std::vector<TMicros> alarm;  // what the alarm was set to, in order
+    } cases[] = {
+        {true, 0, {100000}},  // the handler's disabling leaves the rung alarm alone
+        {false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        TVirtualClock clock;
+        TScheduler scheduler(clock);
+        SetScheduler(&scheduler);
+        int wakes = 0;
+        std::vector<TMicros> alarm;
+        scheduler.SetWaker([&] { ++wakes; });
+        scheduler.SetAlarmMaker([&]() -> std::unique_ptr<TAlarm> {
+            if (!c.alarmOffered) return nullptr;
+            return std::make_unique<RecordedAlarm>(alarm);
+        });
+        TTimer timer;
+        timer.Interval = 100;
+        timer.OnTimer = [&] { timer.SetEnabled(false); };
+        scheduler.SleepingUntil(kNever);
+        scheduler.StartThread([&] {
+            timer.SetEnabled(true);
+            timer.WaitUntilDisabled();
+        });
+        scheduler.WaitUntilWorkersBlocked();
+        scheduler.Awake();
+        EXPECT_EQ(wakes, c.wakes) << "alarm offered: " << c.alarmOffered;
+        clock.AdvanceTo(scheduler.NextDue());
+        EXPECT_TRUE(scheduler.RunOneReady());
+        scheduler.WaitUntilWorkersBlocked();  // the worker has ended
+        EXPECT_EQ(alarm, c.alarm) << "alarm offered: " << c.alarmOffered;
+        scheduler.Stop();
+        SetScheduler(nullptr);
+    }
+}
+
+TEST(SchedulerAlarmTest, DisablingATimerBeforeItRingsSilencesItsAlarm) {
+    TVirtualClock clock;
+    TScheduler scheduler(clock);
+    SetScheduler(&scheduler);
+    std::vector<TMicros> alarm;
+    scheduler.SetAlarmMaker([&] { return std::make_unique<RecordedAlarm>(alarm); });
+    TTimer timer;
+    timer.Interval = 100;
+    timer.SetEnabled(true);
+    clock.AdvanceTo(50000);
+    timer.SetEnabled(false);
+    EXPECT_EQ(alarm, (std::vector<TMicros>{100000, kNever}));
+    scheduler.Stop();
+    SetScheduler(nullptr);
+}
+
 TEST_F(SchedulerTest, StopReleasesEveryWaitWithoutRunningPendingWork) {
     TTimer timer;
     timer.Interval = 100;
@@ -146,8 +244,9 @@ TEST_F(SchedulerTest, StopReleasesEveryWaitWithoutRunningPendingWork) {
     scheduler.StartThread([&] { scheduler.Synchronize([&] { ++synced; }); });
     scheduler.StartThread([&] { scheduler.WaitWhile(never, 0); });
     scheduler.StartThread([&] { changes.WaitForChangeFrom(changes.Value()); });
+    scheduler.StartThread([&] { changes.WaitForChangeFrom(changes.Value(), [] { return false; }); });
     scheduler.WaitUntilWorkersBlocked();
-    scheduler.Stop();  // returns only once all four have ended
+    scheduler.Stop();  // returns only once all five have ended
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(synced, 0);
     EXPECT_FALSE(timer.Enabled());
