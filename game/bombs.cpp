@@ -7,14 +7,12 @@ Bomberthread* BombMover = nullptr;
 
 namespace {
 
-constexpr int BottomSink = 365;  // a bomb that has sunk further is retired
-
-// Puts the score back to 20 if it is out of range. A compare-and-swap, so
+// Puts the score back to ScoreReset if it is out of range. A compare-and-swap, so
 // that a drop or a hit at the same moment is not lost.
 template <class Test>
 void ResetScoreWhen(Test outOfRange) {
     int s = Score;
-    while (outOfRange(s) && !Score.compare_exchange_weak(s, 20)) {
+    while (outOfRange(s) && !Score.compare_exchange_weak(s, ScoreReset)) {
     }
 }
 
@@ -25,12 +23,11 @@ bool BombPass() {
         int r = RetireSlot;
         BombSink[r] = 0;
         BombLive[r] = 0;
-        BombCount -= 1;
-        RetirePending = 0;  // its last picture stays in the sea
+        BombCount -= 1;  // its last picture stays in the sea
     }
     RetirePending = 0;
     bool handed = false;
-    for (CurBomb = 1; CurBomb < Slots; ++CurBomb) {  // slot 10 is never taken
+    for (CurBomb = 1; CurBomb <= LastBombSlot; ++CurBomb) {
         if (BombLive[CurBomb] != 1) continue;
         Form1->Timer1.SetEnabled(true);
         Form1->Timer1.WaitUntilDisabled();
@@ -40,15 +37,15 @@ bool BombPass() {
             RetireSlot = CurBomb.load();
         }
     }
-    ResetScoreWhen([](int s) { return s > 250; });
-    ResetScoreWhen([](int s) { return s < 0; });  // the label keeps the old value
+    ResetScoreWhen([](int s) { return s > ScoreHighest; });
+    ResetScoreWhen([](int s) { return s < ScoreLowest; });  // the label keeps the old value
     return handed;
 }
 
 // Called by the thread that changes the state, to wake the mover or not.
 bool BombPassHasWork() {
     int s = Score;
-    return BombInWater() || s > 250 || s < 0;
+    return BombInWater() || s > ScoreHighest || s < ScoreLowest;
 }
 
 }  // namespace
@@ -72,7 +69,7 @@ void TForm1::Timer1Timer() {
         Canvas.Pen.Color = clAqua;
         TRect old = BombBox(b);
         Canvas.Ellipse(old.Left, old.Top, old.Right, old.Bottom);
-        BombSink[b] += 2;
+        BombSink[b] += BombSinkStep;
         Canvas.Brush.Style = bsSolid;
         Canvas.Brush.Color = clBlack;
         TRect now = BombBox(b);

@@ -8,19 +8,11 @@ Bulletwatch* HitWatcher = nullptr;
 
 namespace {
 
-constexpr int BlastRepeats = 5000;  // the blast is painted this many times over
-
-// How long a blast stays on screen from its start. Those 5000 repaints once
-// took a good part of a second and were the blast's duration; today they
-// take a few milliseconds, and a blast nobody sees is no reward. So the
-// screen holds it, whatever the processor's speed.
-constexpr int BlastShowsMs = 150;
-
-// The bomb's box lies within the submarine's box widened by a few pixels
-// (3 left, 6 right, 5 above, 4 below); all four tests are strict.
-bool Touches(int j, int i) {
-    return BombX[j] + 60 > SubX[i] - 3 && BombX[j] + 70 < SubX[i] + 56 &&
-           BombY[j] + 30 + BombSink[j] > SubY[i] - 5 && BombY[j] + 40 + BombSink[j] < SubY[i] + 14;
+// The bomb's box lies within the submarine's box widened by the hit margins.
+bool Touches(int bombSlot, int subSlot) {
+    TRect bomb = BombBox(bombSlot), sub = SubBox(subSlot);
+    return bomb.Left > sub.Left - HitMarginLeft && bomb.Right < sub.Right + HitMarginRight &&
+           bomb.Top > sub.Top - HitMarginAbove && bomb.Bottom < sub.Bottom + HitMarginBelow;
 }
 
 }  // namespace
@@ -81,7 +73,7 @@ void Bulletwatch::Explode() {
     SubLive[i] = 0;
     SubX[i] = 0;
     SubY[i] = 0;
-    Score += 10;
+    Score += HitReward;
     ShowScore();
     StateChanges.Bump();
     Trace("explode-end");

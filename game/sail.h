@@ -17,11 +17,60 @@ namespace sail {
 
 inline constexpr const char* ApplicationTitle = "Kelvaro by Ostrevan(2003)";
 
+// ---- The rules and the pace ------------------------------------------------
+// Every number the game's rules turn on, in one place. Positions and sizes
+// of the scene are the window's description (window.cpp).
+
+// Slots. Both tables run from slot 1 to slot 10 (slot 0 is unused); a loop
+// over slots always runs from 1 to one of these.
+inline constexpr int Slots = 10;         // the watcher and the animator visit every slot
+inline constexpr int LastBombSlot = 9;   // BombCount starts at 1 and drops stop at 10: nine bombs at most
+inline constexpr int LastSpawnSlot = 9;  // the spawner leaves slot 10 free
+
+// The pace: each timer's interval is the least time one step takes.
+inline constexpr int BombStepMs = 100;     // Timer1: one bomb sinks one step
+inline constexpr int SpawnPeriodMs = 6000;  // Timer2: a submarine comes in
+inline constexpr int SubStepMs = 10;       // Timer3: one submarine moves one step
+
+// The blast is the same picture painted this many times over...
+inline constexpr int BlastRepeats = 5000;
+// ...and stays on screen this long from its start. Those repaints once took
+// a good part of a second and were the blast's duration; today they take a
+// few milliseconds, and a blast nobody sees is no reward. So the screen
+// holds it, whatever the processor's speed, and the game stands still.
+inline constexpr int BlastShowsMs = 150;
+
+// Moves, in pixels.
+inline constexpr int ShipStep = 10;     // a 4 or a 6 moves the ship this far
+inline constexpr int BombSinkStep = 2;  // a bomb step
+inline constexpr int BottomSink = 365;  // a bomb that has sunk further is retired
+inline constexpr int SubStep = 6;       // a submarine step, leftward
+inline constexpr int SpawnX = 1075;     // a new submarine's left edge: just right of the sea's end (1073)
+inline constexpr int LeftEdge = -50;    // a submarine further left has left the sea
+
+// A hit: the bomb's box lies within the submarine's box widened by these
+// margins; every comparison is strict.
+inline constexpr int HitMarginLeft = 3, HitMarginRight = 6, HitMarginAbove = 5, HitMarginBelow = 4;
+
+// The depth walk: a submarine's top is SpawnDepth + SubTopBase, and each
+// spawn moves SpawnDepth on by DepthStep plus a draw below DepthStepRandom,
+// back to DepthRestart once past DepthMax: tops from 380 to 680.
+inline constexpr int SubTopBase = 380;  // 20 pixels below the water line
+inline constexpr int DepthStep = 30, DepthStepRandom = 50;
+inline constexpr int DepthMax = 300, DepthRestart = 1;
+
+// The score.
+inline constexpr int StartScore = 20;
+inline constexpr int DropCost = 5;
+inline constexpr int HitReward = 10;
+inline constexpr int ScoreLowest = 0, ScoreHighest = 250;  // outside, the bomb mover puts it back...
+inline constexpr int ScoreReset = 20;                      // ...to this, leaving the label as it was
+inline constexpr int StartBombCount = 1;                   // BombCount is one more than the bombs in the water
+inline constexpr int BombCountLimit = 10;                  // a drop is refused from here on
+
 // ---- Game state ------------------------------------------------------------
 
 using Shared = std::atomic<std::int32_t>;
-
-inline constexpr int Slots = 10;  // tables run from slot 1 to slot 10; slot 0 is unused
 
 extern Shared BombLive[Slots + 1];  // 1 while the slot holds a bomb in the water
 extern Shared BombX[Slots + 1];     // hull's Left at the drop
@@ -33,8 +82,8 @@ extern Shared SubX[Slots + 1];     // left edge
 extern Shared SubY[Slots + 1];     // top edge
 
 extern Shared Score;
-extern Shared BombCount;      // one more than the bombs in the water; drops stop at 10
-extern Shared SpawnDepth;     // the next submarine's top is SpawnDepth + 380
+extern Shared BombCount;      // one more than the bombs in the water; drops stop at BombCountLimit
+extern Shared SpawnDepth;     // the next submarine's top is SpawnDepth + SubTopBase
 extern Shared StopFlag;       // set when the window closes: workers end after their pass
 extern Shared CurBomb;        // bomb slot handed to the bomb step
 extern Shared CurSub;         // submarine slot handed to the submarine step

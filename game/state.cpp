@@ -11,7 +11,7 @@ Shared Score, BombCount, SpawnDepth, StopFlag, CurBomb, CurSub, HitSub, HitBomb,
 TChangeCounter StateChanges;
 
 void ClearGameState() {
-    for (int s = 0; s <= Slots; ++s) {
+    for (int s = 1; s <= Slots; ++s) {
         BombLive[s] = 0, BombX[s] = 0, BombY[s] = 0, BombSink[s] = 0;
         SubLive[s] = 0, SubX[s] = 0, SubY[s] = 0;
     }

@@ -9,9 +9,6 @@ Subanim* Animator = nullptr;
 
 namespace {
 
-constexpr int SpawnX = 1075;   // just right of the sea's right end
-constexpr int LeftEdge = -50;  // a submarine further left has left the sea
-
 void PaintSubmarine(TCanvas& canvas, int x, int y) {
     canvas.Ellipse(x, y, x + 10, y + 10);       // rounded left end
     canvas.Rectangle(x + 5, y, x + 45, y + 10);  // body
@@ -46,13 +43,13 @@ void Subanim::Execute() {
 void TForm1::Timer2Timer() {
     Trace("spawn-step");
     HideTitle();
-    for (int s = 1; s < Slots; ++s) {  // slot 10 is never used
+    for (int s = 1; s <= LastSpawnSlot; ++s) {
         if (SubLive[s] != 0) continue;
-        SubY[s] = SpawnDepth + 380;
+        SubY[s] = SpawnDepth + SubTopBase;
         SubX[s] = SpawnX;
         SubLive[s] = 1;  // last: the slot is now whole for the workers
-        SpawnDepth += 30 + Random(50);
-        if (SpawnDepth > 300) SpawnDepth = 1;
+        SpawnDepth += DepthStep + Random(DepthStepRandom);
+        if (SpawnDepth > DepthMax) SpawnDepth = DepthRestart;
         break;
     }
     StateChanges.Bump();
@@ -70,7 +67,7 @@ void TForm1::Timer3Timer() {
         Canvas.Brush.Style = bsSolid;
         // The old picture and a margin of 10 above it and to its left.
         Canvas.Rectangle(SubX[s] - 10, SubY[s] - 10, SubX[s] + 50, SubY[s] + 10);
-        SubX[s] -= 6;
+        SubX[s] -= SubStep;
         Canvas.Brush.Color = clSilver;
         Canvas.Pen.Color = clBlack;
         Canvas.Brush.Style = bsSolid;

@@ -65,26 +65,26 @@ TForm1::TForm1() : TForm(1073, 721) {
     Button1.OnClick = [this] { Button1Click(); };
     InsertButton(Button1);
 
-    Timer1.Interval = 100;
+    Timer1.Interval = BombStepMs;
     Timer1.OnTimer = [this] { Timer1Timer(); };
-    Timer2.Interval = 6000;
+    Timer2.Interval = SpawnPeriodMs;
     Timer2.OnTimer = [this] { Timer2Timer(); };
 #ifdef KELVARO_BENCH_SPAWN_MS
     Timer2.Interval = KELVARO_BENCH_SPAWN_MS;  // bench builds only: fill the sea quickly
 #endif
-    Timer3.Interval = 10;
+    Timer3.Interval = SubStepMs;
     Timer3.OnTimer = [this] { Timer3Timer(); };
 }
 
 void TForm1::FormCreate() {
     KeyPreview = true;
     StartWorker(BombMover);
-    BombCount = 1;
+    BombCount = StartBombCount;
     StartWorker(Spawner);
     StartWorker(HitWatcher);
     Button1.SetVisible(false);
     Image1.SetVisible(true);
-    Score = 20;
+    Score = StartScore;
 }
 
 void TForm1::FormClose() { StopFlag = 1; }
@@ -98,19 +98,19 @@ void TForm1::FormKeyPress(char& Key) {
     HideTitle();
     TShape* ship[] = {&Shape1, &Shape5, &Shape6, &Shape7, &Shape8};
     if (Key == '6')
-        for (TShape* part : ship) part->SetLeft(part->Left() + 10);
+        for (TShape* part : ship) part->SetLeft(part->Left() + ShipStep);
     if (Key == '4')
-        for (TShape* part : ship) part->SetLeft(part->Left() - 10);
-    if (Key == '5' && BombCount < 10) {
+        for (TShape* part : ship) part->SetLeft(part->Left() - ShipStep);
+    if (Key == '5' && BombCount < BombCountLimit) {
         int s = 1;
-        while (s <= Slots && BombLive[s] != 0) ++s;
+        while (s <= Slots && BombLive[s] != 0) ++s;  // the lowest free slot
         if (s > Slots) return;
         BombSink[s] = 0;
         BombX[s] = Shape1.Left();
         BombY[s] = Shape1.Top();
         BombCount += 1;
         BombLive[s] = 1;  // last: the slot is now whole for the workers
-        Score -= 5;
+        Score -= DropCost;
         ShowScore();
         StateChanges.Bump();
     }
