@@ -29,15 +29,15 @@ HFONT Face(const TFont& font) {
     if (it != faces.end()) return it->second;
     // A negative height asks for the letters' own height, without the
     // leading above them: the size the font names.
-    LOGFONTW spec{};
-    spec.lfHeight = -font.Height;
-    spec.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
-    spec.lfCharSet = DEFAULT_CHARSET;
-    spec.lfOutPrecision = OUT_TT_PRECIS;
-    spec.lfQuality = ANTIALIASED_QUALITY;  // grey edges, no colour fringes
+    LOGFONTW wanted{};
+    wanted.lfHeight = -font.Height;
+    wanted.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wanted.lfOutPrecision = OUT_TT_PRECIS;
+    wanted.lfQuality = ANTIALIASED_QUALITY;  // grey edges, no colour fringes
     std::wstring name = Utf16(font.Name).substr(0, LF_FACESIZE - 1);
-    name.copy(spec.lfFaceName, name.size());
-    HFONT face = CreateFontIndirectW(&spec);
+    name.copy(wanted.lfFaceName, name.size());
+    HFONT face = CreateFontIndirectW(&wanted);
     faces[key] = face;
     return face;
 }
