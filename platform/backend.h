@@ -31,7 +31,10 @@ public:
     virtual ~TBackend() = default;
 
     virtual TClock& Clock() = 0;
-    virtual bool VirtualTime() const = 0;
+    // The clock to move on when time is virtual (tests); null on real
+    // time, where the clock moves by itself.
+    virtual TVirtualClock* VirtualClock() { return nullptr; }
+    bool VirtualTime() { return VirtualClock() != nullptr; }
 
     virtual void OpenWindow(TForm& form) = 0;
     virtual void CloseWindow() = 0;

@@ -158,7 +158,6 @@ public:
     }
 
     TClock& Clock() override { return clock_; }
-    bool VirtualTime() const override { return false; }
 
     void OpenWindow(TForm& form) override {
         form_ = &form;
