@@ -2,17 +2,11 @@
 // characters, the mouse, and message boxes as small windows of our own.
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cerrno>
 #include <cstdlib>
 #include <deque>
-#include <system_error>
 #include <thread>
 
 #include "backend.h"
@@ -58,14 +52,10 @@ void OpenDisplay() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // Xlib itself writes a refusing server's reason on stderr, in its own
     // words; the error below says it once, for the player.
-    int savedStderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (savedStderr >= 0 && quiet >= 0) dup2(quiet, 2);
-    if (quiet >= 0) close(quiet);
-    int failed = SDL_Init(SDL_INIT_VIDEO);
-    if (savedStderr >= 0) {
-        dup2(savedStderr, 2);
-        close(savedStderr);
+    int failed;
+    {
+        TQuietStderr quiet;
+        failed = SDL_Init(SDL_INIT_VIDEO);
     }
     if (failed != 0) {
         // SDL's own words ("x11 not available") mean nothing to a player.
@@ -138,7 +128,7 @@ public:
     }
 
     void CloseWindow() override {
-        StopWatchingEndSignals();
+        signalWatch_.reset();
         if (sceneView_) SDL_FreeSurface(sceneView_);
         sceneView_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
@@ -369,33 +359,13 @@ private:
     // Other displays: the loop sleeps in SDL, which cannot watch the end
     // signals' descriptor; a small thread watches it and wakes SDL.
     void WatchEndSignals() {
-        if (EndSignalFd() < 0 || signalWatch_.joinable()) return;
-        stopWatchFd_ = eventfd(0, EFD_CLOEXEC);
-        if (stopWatchFd_ < 0) return;
+        if (signalWatch_) return;
         Uint32 wakeEvent = wakeEvent_;
-        int stopFd = stopWatchFd_;
-        try {
-            signalWatch_ = std::thread([wakeEvent, stopFd] {
-                pollfd fds[2] = {{EndSignalFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-                while (poll(fds, 2, -1) < 0 && errno == EINTR) {
-                }
-                if (!(fds[0].revents & POLLIN)) return;
-                SDL_Event e{};
-                e.type = wakeEvent;
-                SDL_PushEvent(&e);
-            });
-        } catch (const std::system_error&) {
-            // Without it a signal is seen at the loop's next wake-up.
-        }
-    }
-
-    void StopWatchingEndSignals() {
-        if (signalWatch_.joinable()) {
-            eventfd_write(stopWatchFd_, 1);
-            signalWatch_.join();
-        }
-        if (stopWatchFd_ >= 0) close(stopWatchFd_);
-        stopWatchFd_ = -1;
+        signalWatch_ = ::WatchEndSignals([wakeEvent] {
+            SDL_Event e{};
+            e.type = wakeEvent;
+            SDL_PushEvent(&e);
+        });
     }
 
     void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) {
@@ -522,8 +492,7 @@ private:
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
     bool endSignalTaken_ = false;  // the close it asks for is queued
-    std::thread signalWatch_;      // other displays only: wakes SDL on an end signal
-    int stopWatchFd_ = -1;
+    std::unique_ptr<TEndSignalWatch> signalWatch_;  // other displays only: wakes SDL on an end signal
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<BoxWindow>> boxes_;
     std::vector<SDL_Window*> spareBoxes_;  // closed box windows kept for the next box

@@ -1,6 +1,8 @@
 // What the game's process needs of the system around it: standard
 // descriptors that are really open, and the signals that end it.
 #pragma once
+#include <functional>
+#include <memory>
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null.
 // Call it first thing, before anything opens a file or a connection: a
@@ -17,3 +19,27 @@ bool EndSignalArrived();
 // Readable from the first such signal on, and stays so; -1 before
 // CatchEndSignals, or when no descriptor could be had.
 int EndSignalFd();
+
+// For a sleep that cannot watch EndSignalFd itself (SDL's own wait): a
+// small thread calls `wake` once, when the first end signal comes. The
+// watch ends when the returned object is destroyed; null when no thread or
+// descriptor could be had (a signal is then seen at the next wake-up).
+// POSIX only: the SDL desktop's.
+class TEndSignalWatch {
+public:
+    virtual ~TEndSignalWatch() = default;
+};
+std::unique_ptr<TEndSignalWatch> WatchEndSignals(std::function<void()> wake);
+
+// While it lives, nothing is written on stderr: for a library that says in
+// its own words what the game then says once, for the player. POSIX only.
+class TQuietStderr {
+public:
+    TQuietStderr();
+    ~TQuietStderr();
+    TQuietStderr(const TQuietStderr&) = delete;
+    TQuietStderr& operator=(const TQuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
