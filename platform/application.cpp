@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "headless.h"
-#include "process.h"
+#include "own_process.h"
 #include "random.h"
 #include "text.h"
 #include "trace.h"

@@ -13,7 +13,7 @@
 #include "controls.h"
 #include "form.h"
 #include "keyboard.h"
-#include "process.h"
+#include "own_process.h"
 #include "text.h"
 #include "x11.h"
 

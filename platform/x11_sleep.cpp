@@ -15,7 +15,7 @@
 
 #include <X11/Xlib.h>
 
-#include "process.h"
+#include "own_process.h"
 
 namespace {
 

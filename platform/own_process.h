@@ -1,5 +1,7 @@
 // What the game's process needs of the system around it: standard
-// descriptors that are really open, and the signals that end it.
+// descriptors that are really open, and the signals that end it. One file
+// per system: process_posix.cpp, process_win32.cpp. (Not "process.h":
+// mingw-w64's own pthread.h includes a <process.h> of Windows.)
 #pragma once
 #include <functional>
 #include <memory>
