@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "process.h"
+#include "own_process.h"
 #include "sail.h"
 #include "window_icon.h"
 

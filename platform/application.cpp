@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "headless.h"
-#include "process.h"
+#include "own_process.h"
 #include "random.h"
 #include "text.h"
 #include "trace.h"
@@ -133,19 +133,20 @@ void TApplication::ShowFailure(const std::string& text) {
     backend_->CloseMessageBox();
 }
 
-void TApplication::RunUntilMs(TMicros ms) {
+void TApplication::RunUntilMs(TMillis ms) {
     limit_ = ms * 1000;
     RunLoop([] { return false; });
-    if (!terminated_ && backend_->Clock().Now() < limit_) static_cast<THeadlessBackend&>(*backend_).VirtualClock().AdvanceTo(limit_);
+    TVirtualClock* clock = backend_->VirtualClock();
+    if (clock && !terminated_ && clock->Now() < limit_) clock->AdvanceTo(limit_);
     limit_ = kNever;
 }
 
-TMicros TApplication::NowMs() { return backend_->Clock().Now() / 1000; }
+TMillis TApplication::NowMs() { return backend_->Clock().Now() / 1000; }
 TMicros TApplication::Now() { return backend_->Clock().Now(); }
 
-void TApplication::HoldScreen(TMicros since, int ms) {
+void TApplication::HoldScreen(TMicros since, TMillis ms) {
     TBackend& backend = *backend_;
-    TMicros until = since + TMicros(ms) * 1000;
+    TMicros until = since + ms * 1000;
     PresentIfDue(true);
     while (!terminated_ && backend.Clock().Now() < until) {
         if (backend.VirtualTime()) scheduler_->WaitUntilWorkersBlocked();
@@ -155,9 +156,9 @@ void TApplication::HoldScreen(TMicros since, int ms) {
             else heldBack_.push_back(std::move(event));
         }
         if (terminated_) return;
-        if (backend.VirtualTime()) {
+        if (TVirtualClock* clock = backend.VirtualClock()) {
             TMicros next = std::min(until, backend.NextEventTime());
-            if (next > backend.Clock().Now()) static_cast<THeadlessBackend&>(backend).VirtualClock().AdvanceTo(next);
+            if (next > clock->Now()) clock->AdvanceTo(next);
         } else {
             PresentIfDue(false);
             backend.WaitForEvent(until);
@@ -187,7 +188,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
         terminated_ = true;
         return true;
     }
-    if (backend.VirtualTime()) {
+    if (TVirtualClock* clock = backend.VirtualClock()) {
         // One thing at a time, each once every worker has settled: the same
         // game gives the same pictures on every run.
         scheduler_->WaitUntilWorkersBlocked();
@@ -199,7 +200,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
         TMicros next = std::min(scheduler_->NextDue(), backend.NextEventTime());
         bool nested = openBoxes_ > 0;
         if (next == kNever || (next > limit_ && !nested)) return false;
-        static_cast<THeadlessBackend&>(backend).VirtualClock().AdvanceTo(next);
+        clock->AdvanceTo(next);
         return true;
     }
     while (NextEvent(event)) {

@@ -11,7 +11,7 @@
 #include "form.h"
 #include "scheduler.h"
 
-class THeadlessBackend;
+class THeadlessBackend;  // the backend tests script
 
 class TApplication {
 public:
@@ -42,8 +42,8 @@ public:
     // stderr), then closes everything.
     void EndAfterFailure(const std::string& text);
     // Virtual time only: runs the game until the clock reads `ms`.
-    void RunUntilMs(TMicros ms);
-    TMicros NowMs();
+    void RunUntilMs(TMillis ms);
+    TMillis NowMs();
     // The application's clock in microseconds (virtual time in tests).
     TMicros Now();
 
@@ -53,7 +53,7 @@ public:
     // waits its turn, except a close request, which ends the hold at once.
     // On virtual time the clock moves on only once every worker is blocked,
     // and a test's own calls run at their moments (they look at the screen).
-    void HoldScreen(TMicros since, int ms);
+    void HoldScreen(TMicros since, TMillis ms);
 
     // Closes the main window: stops and joins the workers, then frees it.
     void Shutdown();

@@ -1,6 +1,18 @@
 // What the application needs of a window system: a clock, input events,
-// a place to show the surface, and message boxes. The desktop backend uses
-// SDL; the headless one runs in tests on virtual time.
+// a place to show the surface, and message boxes. One backend per system,
+// each in a file of its own chosen by the build: desktop.cpp (SDL, with
+// x11.h below it), win32_backend.cpp (Win32), headless.cpp (tests, on
+// virtual time; the smallest, and the one to start a new backend from).
+//
+// Who calls what: everything is called on the UI thread (the one that
+// created the application), except where a method says "any thread".
+// TApplication calls OpenWindow once the main window is built, then in
+// each round of its loop PollEvent until it has nothing, a few timer steps,
+// Present when a frame is due, and WaitForEvent until the next deadline.
+// A message box (MessageBox, a failure, a held screen) runs the same loop
+// nested inside a step, so each of these can come from inside a timer step
+// or a hand-off too. CloseWindow comes at shutdown, after every worker has
+// stopped.
 #pragma once
 #include <functional>
 #include <memory>
@@ -28,28 +40,49 @@ struct TInputEvent {
 
 class TBackend {
 public:
+    // UI thread, at shutdown, after CloseWindow.
     virtual ~TBackend() = default;
 
+    // UI thread; the clock itself is read on any thread (workers arming timers).
     virtual TClock& Clock() = 0;
-    virtual bool VirtualTime() const = 0;
+    // UI thread: the clock to move on when time is virtual (tests); null on
+    // real time, where the clock moves by itself. On virtual time the loop
+    // moves it to the next timer or scripted event once every worker is
+    // blocked, and never calls WaitForEvent.
+    virtual TVirtualClock* VirtualClock() { return nullptr; }
+    bool VirtualTime() { return VirtualClock() != nullptr; }
 
+    // UI thread, once, after the form is built and painted. Throws
+    // TPlatformError when the window cannot be shown.
     virtual void OpenWindow(TForm& form) = 0;
+    // UI thread, at shutdown once the workers have stopped; also from the
+    // destructor. Safe to call twice.
     virtual void CloseWindow() = 0;
+    // UI thread, at most once a frame: shows the changed parts of the surface.
     virtual void Present(TSurface& surface, const std::vector<TRect>& changed) = 0;
 
-    virtual bool PollEvent(TInputEvent& event) = 0;       // never blocks
-    virtual void WaitForEvent(TMicros deadline) = 0;      // an event, a Wake, a rung alarm, or the deadline
-    virtual void Wake() = 0;                              // from any thread
-    // A new alarm that WaitForEvent watches, called from any thread; null
-    // when the sleep cannot watch one (yet). A worker arming a timer sets
-    // its alarm instead of waking the UI thread, which costs a thread
-    // switch per step. The default offers none: the scheduler wakes.
+    // UI thread, each loop round until it returns false; never blocks.
+    virtual bool PollEvent(TInputEvent& event) = 0;
+    // UI thread, real time only, when nothing is ready: returns on an event,
+    // a Wake, a rung alarm, an end signal, or at `deadline` (of Clock()).
+    virtual void WaitForEvent(TMicros deadline) = 0;
+    // Any thread: ends the UI thread's WaitForEvent now, or the next one.
+    virtual void Wake() = 0;
+    // Any thread: a new alarm that WaitForEvent watches; null when the
+    // sleep cannot watch one (yet). A worker arming a timer sets its alarm
+    // instead of waking the UI thread, which costs a thread switch per
+    // step. The default offers none: the scheduler wakes.
     virtual std::unique_ptr<TAlarm> MakeAlarm() { return nullptr; }
-    virtual TMicros NextEventTime() { return kNever; }    // scripted input, virtual time only
+    // UI thread, virtual time only: when the next scripted input is due.
+    virtual TMicros NextEventTime() { return kNever; }
 
+    // UI thread, from TApplication::MessageBox and after a failure; boxes
+    // nest, and CloseMessageBox closes the newest. A box's OK or close
+    // comes back through PollEvent as CloseBox.
     virtual void OpenMessageBox(const std::string& caption, const std::string& text) = 0;
     virtual void CloseMessageBox() = 0;
 };
 
-// The desktop: SDL. Throws TPlatformError when there is no display.
+// The desktop of this build (SDL, or Win32 on Windows). UI thread, once.
+// Throws TPlatformError when there is no display.
 std::unique_ptr<TBackend> MakeDesktopBackend();

@@ -2,37 +2,20 @@
 // characters, the mouse, and message boxes as small windows of our own.
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cerrno>
 #include <cstdlib>
 #include <deque>
-#include <system_error>
 #include <thread>
 
 #include "backend.h"
 #include "controls.h"
 #include "form.h"
 #include "keyboard.h"
-#include "process.h"
+#include "own_process.h"
 #include "text.h"
-
-// In x11_connection.cpp, away from the X headers' macros.
-double X11DisplayDpi(SDL_Window* window);
-void* X11Display(SDL_Window* window);
-int X11ConnectionFd(void* display);
-int X11EventsWaiting(void* display);
-unsigned long X11WindowOf(SDL_Window* window);
-void X11Sync(void* display);
-unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message);
+#include "x11.h"
 
 namespace {
 
@@ -69,14 +52,10 @@ void OpenDisplay() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // Xlib itself writes a refusing server's reason on stderr, in its own
     // words; the error below says it once, for the player.
-    int savedStderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (savedStderr >= 0 && quiet >= 0) dup2(quiet, 2);
-    if (quiet >= 0) close(quiet);
-    int failed = SDL_Init(SDL_INIT_VIDEO);
-    if (savedStderr >= 0) {
-        dup2(savedStderr, 2);
-        close(savedStderr);
+    int failed;
+    {
+        TQuietStderr quiet;
+        failed = SDL_Init(SDL_INIT_VIDEO);
     }
     if (failed != 0) {
         // SDL's own words ("x11 not available") mean nothing to a player.
@@ -86,32 +65,6 @@ void OpenDisplay() {
         throw TPlatformError("cannot open a window: " + where);
     }
 }
-
-// A timer's alarm: a timerfd on the monotonic clock (the real clock's own),
-// in the set of alarms that the loop's sleep watches. Setting it from a
-// worker moves the sleep's deadline without waking the UI thread.
-class TimerfdAlarm : public TAlarm {
-public:
-    TimerfdAlarm(int fd, int set) : fd_(fd) {
-        epoll_event watch{};
-        watch.events = EPOLLIN;
-        watch.data.fd = fd_;
-        epoll_ctl(set, EPOLL_CTL_ADD, fd_, &watch);
-    }
-    ~TimerfdAlarm() override { close(fd_); }
-
-    void Set(TMicros due) override {
-        itimerspec when{};  // all zero: silent
-        if (due != kNever) {
-            due = std::max<TMicros>(due, 1);  // zero would silence it
-            when.it_value = {time_t(due / 1000000), long(due % 1000000) * 1000};
-        }
-        timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr);
-    }
-
-private:
-    int fd_;
-};
 
 // A message box: caption, text, one OK button.
 struct BoxWindow {
@@ -142,8 +95,7 @@ public:
         // X11's own events: a window destroyed from outside shows only there.
         if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         wakeEvent_ = SDL_RegisterEvents(1);
-        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        alarmSet_ = epoll_create1(EPOLL_CLOEXEC);
+        xSleep_ = MakeX11Sleep();
     }
 
     ~DesktopBackend() override {
@@ -153,12 +105,9 @@ public:
         if (xDisplay_) X11Sync(xDisplay_);
         TTF_Quit();
         SDL_Quit();
-        if (wakeFd_ >= 0) close(wakeFd_);
-        if (alarmSet_ >= 0) close(alarmSet_);
     }
 
     TClock& Clock() override { return clock_; }
-    bool VirtualTime() const override { return false; }
 
     void OpenWindow(TForm& form) override {
         form_ = &form;
@@ -173,27 +122,20 @@ public:
         ShowIcon(form.Icon);
         FitToScreen(form);
         SDL_StartTextInput();
-        // On X11 the loop sleeps on the display's connection itself: one
-        // exact wait per step, and a wake from a worker costs one write
-        // instead of a message through the X server.
-        if (wakeFd_ >= 0) display_ = X11Display(window_);
-        if (display_) displayFd_ = X11ConnectionFd(display_);
-        if (displayFd_ < 0) WatchEndSignals();
-        watchesAlarms_.store(displayFd_ >= 0 && alarmSet_ >= 0);
+        // On X11 the loop sleeps on the display's connection itself (x11.h).
+        if (!xSleep_ || !xSleep_->Attach(window_)) WatchEndSignals();
         Refit();
     }
 
     void CloseWindow() override {
-        StopWatchingEndSignals();
+        signalWatch_.reset();
         if (sceneView_) SDL_FreeSurface(sceneView_);
         sceneView_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         xWindow_ = 0;
         form_ = nullptr;
-        watchesAlarms_.store(false);
-        displayFd_ = -1;
-        display_ = nullptr;
+        if (xSleep_) xSleep_->Detach();
     }
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
@@ -225,7 +167,7 @@ public:
         SDL_Event e;
         // Asking the display costs a system call; skip it when nothing can
         // have come since the last time it had nothing.
-        if (pending_.empty() && (displayFd_ < 0 || mayHaveEvents_ || EventsTaken())) {
+        if (pending_.empty() && (!SleepsOnX() || mayHaveEvents_ || EventsTaken())) {
             while (pending_.empty() && SDL_PollEvent(&e)) Translate(e);
             if (pending_.empty()) mayHaveEvents_ = false;
         }
@@ -238,7 +180,7 @@ public:
     void WaitForEvent(TMicros deadline) override {
         TMicros left = deadline == kNever ? kNever : deadline - clock_.Now();
         if (left <= 0 || EndSignalArrived()) return;
-        if (displayFd_ < 0) return WaitWithSdl(left);
+        if (!SleepsOnX()) return WaitWithSdl(left);
         // Events the display has already sent may sit in Xlib's queue, where
         // the connection no longer shows them: take them first.
         if (mayHaveEvents_) {
@@ -246,30 +188,16 @@ public:
             mayHaveEvents_ = false;
         }
         if (EventsTaken()) return;
-        pollfd fds[4] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {alarmSet_, POLLIN, 0}, {EndSignalFd(), POLLIN, 0}};
-        timespec timeout{time_t(left / 1000000), long(left % 1000000) * 1000};
-        ppoll(fds, 4, left == kNever ? nullptr : &timeout, nullptr);
-        if (fds[0].revents) mayHaveEvents_ = true;
-        if (fds[1].revents & POLLIN) {
-            eventfd_t count;
-            eventfd_read(wakeFd_, &count);
-        }
-        if (fds[2].revents & POLLIN) QuietRungAlarms();
+        if (xSleep_->Sleep(left)) mayHaveEvents_ = true;
     }
 
     std::unique_ptr<TAlarm> MakeAlarm() override {
         // Only the sleep on the X connection watches alarms; SDL's own wait cannot.
-        if (!watchesAlarms_.load()) return nullptr;
-        int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-        if (fd < 0) return nullptr;
-        return std::make_unique<TimerfdAlarm>(fd, alarmSet_);
+        return xSleep_ ? xSleep_->MakeAlarm() : nullptr;
     }
 
     void Wake() override {
-        if (displayFd_ >= 0) {
-            eventfd_write(wakeFd_, 1);
-            return;
-        }
+        if (SleepsOnX()) return xSleep_->Wake();
         SDL_Event e{};
         e.type = wakeEvent_;
         SDL_PushEvent(&e);
@@ -352,7 +280,7 @@ private:
         int screen = std::max(0, SDL_GetWindowDisplayIndex(window_));
         if (SDL_GetDisplayUsableBounds(screen, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
             SDL_GetDisplayBounds(screen, &usable);
-        int wanted = std::clamp(int(X11DisplayDpi(window_) / 96 + 0.25), 1, 16);
+        int wanted = std::clamp(int(DisplayDpi(window_) / 96 + 0.25), 1, 16);
         scale_ = 1;
         for (int s = wanted; s > 1 && scale_ == 1; --s)
             if (form.ClientWidth() * s + left + right <= usable.w && form.ClientHeight() * s + top + bottom <= usable.h)
@@ -407,22 +335,14 @@ private:
         return SDL_CreateWindow(caption.c_str(), centred, centred, width, height, 0);
     }
 
-    // A rung timerfd stays readable until read; the timer it rang for is
-    // due now, and the loop runs it after this wait.
-    void QuietRungAlarms() {
-        epoll_event rung[8];
-        int count = epoll_wait(alarmSet_, rung, 8, 0);
-        for (int i = 0; i < count; ++i) {
-            std::uint64_t expirations;
-            [[maybe_unused]] ssize_t got = read(rung[i].data.fd, &expirations, sizeof expirations);
-        }
-    }
-
     // Events already taken off the connection, by SDL or by Xlib during any
     // call: the connection's descriptor no longer shows them.
     bool EventsTaken() {
-        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (display_ && X11EventsWaiting(display_) > 0);
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (SleepsOnX() && xSleep_->EventsQueued());
     }
+
+    // Any thread: the UI thread's sleep is on the X connection.
+    bool SleepsOnX() const { return xSleep_ && xSleep_->Attached(); }
 
     // Other displays: SDL waits in whole milliseconds, so the last stretch
     // is slept exactly and a 10 ms timer fires after 10 ms, not 11.
@@ -439,33 +359,13 @@ private:
     // Other displays: the loop sleeps in SDL, which cannot watch the end
     // signals' descriptor; a small thread watches it and wakes SDL.
     void WatchEndSignals() {
-        if (EndSignalFd() < 0 || signalWatch_.joinable()) return;
-        stopWatchFd_ = eventfd(0, EFD_CLOEXEC);
-        if (stopWatchFd_ < 0) return;
+        if (signalWatch_) return;
         Uint32 wakeEvent = wakeEvent_;
-        int stopFd = stopWatchFd_;
-        try {
-            signalWatch_ = std::thread([wakeEvent, stopFd] {
-                pollfd fds[2] = {{EndSignalFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-                while (poll(fds, 2, -1) < 0 && errno == EINTR) {
-                }
-                if (!(fds[0].revents & POLLIN)) return;
-                SDL_Event e{};
-                e.type = wakeEvent;
-                SDL_PushEvent(&e);
-            });
-        } catch (const std::system_error&) {
-            // Without it a signal is seen at the loop's next wake-up.
-        }
-    }
-
-    void StopWatchingEndSignals() {
-        if (signalWatch_.joinable()) {
-            eventfd_write(stopWatchFd_, 1);
-            signalWatch_.join();
-        }
-        if (stopWatchFd_ >= 0) close(stopWatchFd_);
-        stopWatchFd_ = -1;
+        signalWatch_ = ::WatchEndSignals([wakeEvent] {
+            SDL_Event e{};
+            e.type = wakeEvent;
+            SDL_PushEvent(&e);
+        });
     }
 
     void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) {
@@ -580,16 +480,11 @@ private:
     TForm* form_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Surface* sceneView_ = nullptr;
-    // Wake reads these three on worker threads. The first two are set once,
-    // in the constructor, before any worker starts; the window comes and
-    // goes while the workers run, so its connection's descriptor is atomic.
-    Uint32 wakeEvent_ = 0;
-    int wakeFd_ = -1;     // workers write here to end the UI thread's sleep
-    std::atomic<int> displayFd_{-1};  // the X connection, when there is one
-    int alarmSet_ = -1;   // epoll set of the timers' timerfds, watched by the sleep
-    std::atomic<bool> watchesAlarms_{false};  // the sleep is on the X connection
+    // Wake and MakeAlarm read these two on worker threads: both are set
+    // once, in the constructor, before any worker starts.
+    Uint32 wakeEvent_ = 0;  // ends SDL's own wait
+    std::unique_ptr<TX11Sleep> xSleep_;  // null without X11 in the build
     int scale_ = 1;       // window pixels per scene pixel, each way
-    void* display_ = nullptr;  // the X display, when there is one
     bool x11_ = false;            // SDL's X11 driver shows the windows
     unsigned long xWindow_ = 0;   // the game window's X window
     void* xDisplay_ = nullptr;    // the X display, kept to the end
@@ -597,8 +492,7 @@ private:
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
     bool endSignalTaken_ = false;  // the close it asks for is queued
-    std::thread signalWatch_;      // other displays only: wakes SDL on an end signal
-    int stopWatchFd_ = -1;
+    std::unique_ptr<TEndSignalWatch> signalWatch_;  // other displays only: wakes SDL on an end signal
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<BoxWindow>> boxes_;
     std::vector<SDL_Window*> spareBoxes_;  // closed box windows kept for the next box

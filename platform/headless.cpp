@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-void THeadlessBackend::Add(TMicros atMs, TInputEvent event) { script_.emplace(atMs * 1000, std::move(event)); }
+void THeadlessBackend::Add(TMillis atMs, TInputEvent event) { script_.emplace(atMs * 1000, std::move(event)); }
 
-void THeadlessBackend::TypeKey(TMicros atMs, char key) {
+void THeadlessBackend::TypeKey(TMillis atMs, char key) {
     // The keyboard as the desktop delivers it: Return and Tab are keys of
     // their own, Space clicks a focused button when it comes up.
     if (key == '\r') return Add(atMs, {TInputEvent::Return});
@@ -13,15 +13,15 @@ void THeadlessBackend::TypeKey(TMicros atMs, char key) {
     if (key == ' ') Add(atMs, {TInputEvent::SpaceUp});
 }
 
-void THeadlessBackend::ClickButtonAt(TMicros atMs, int x, int y) {
+void THeadlessBackend::ClickButtonAt(TMillis atMs, int x, int y) {
     Add(atMs, {TInputEvent::MouseDown, 0, x, y});
     Add(atMs, {TInputEvent::MouseUp, 0, x, y});
 }
 
-void THeadlessBackend::CloseMessageBoxAt(TMicros atMs) { Add(atMs, {TInputEvent::CloseBox}); }
-void THeadlessBackend::CloseWindowAt(TMicros atMs) { Add(atMs, {TInputEvent::CloseWindow}); }
+void THeadlessBackend::CloseMessageBoxAt(TMillis atMs) { Add(atMs, {TInputEvent::CloseBox}); }
+void THeadlessBackend::CloseWindowAt(TMillis atMs) { Add(atMs, {TInputEvent::CloseWindow}); }
 
-void THeadlessBackend::CallAt(TMicros atMs, std::function<void()> call) {
+void THeadlessBackend::CallAt(TMillis atMs, std::function<void()> call) {
     TInputEvent event{TInputEvent::Call};
     event.call = std::move(call);
     Add(atMs, std::move(event));

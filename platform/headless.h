@@ -14,18 +14,17 @@ public:
     };
 
     // Input at a moment of virtual time, in milliseconds from the start.
-    void TypeKey(TMicros atMs, char key);
-    void ClickButtonAt(TMicros atMs, int x, int y);
-    void CloseMessageBoxAt(TMicros atMs);  // presses OK on the box open then
-    void CloseWindowAt(TMicros atMs);
-    void CallAt(TMicros atMs, std::function<void()> call);  // runs on the UI thread
+    void TypeKey(TMillis atMs, char key);
+    void ClickButtonAt(TMillis atMs, int x, int y);
+    void CloseMessageBoxAt(TMillis atMs);  // presses OK on the box open then
+    void CloseWindowAt(TMillis atMs);
+    void CallAt(TMillis atMs, std::function<void()> call);  // runs on the UI thread
 
     std::vector<Box> Boxes;  // every box shown, in order
     void ForgetClosedBoxes();  // a long test's record stays small
 
     TClock& Clock() override { return clock_; }
-    TVirtualClock& VirtualClock() { return clock_; }
-    bool VirtualTime() const override { return true; }
+    TVirtualClock* VirtualClock() override { return &clock_; }
     void OpenWindow(TForm&) override {}
     void CloseWindow() override {}
     void Present(TSurface&, const std::vector<TRect>&) override {}
@@ -37,7 +36,7 @@ public:
     void CloseMessageBox() override;
 
 private:
-    void Add(TMicros atMs, TInputEvent event);
+    void Add(TMillis atMs, TInputEvent event);
 
     TVirtualClock clock_;
     std::multimap<TMicros, TInputEvent> script_;  // same moment: in the order given

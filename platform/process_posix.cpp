@@ -1,6 +1,7 @@
-#include "process.h"
+#include "own_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -59,3 +62,53 @@ void CatchEndSignals() {
 bool EndSignalArrived() { return endSignalArrived.load(); }
 
 int EndSignalFd() { return endSignalFd.load(); }
+
+namespace {
+
+class PollingWatch : public TEndSignalWatch {
+public:
+    PollingWatch(int stopFd, std::function<void()> wake) : stopFd_(stopFd) {
+        thread_ = std::thread([stopFd, wake = std::move(wake)] {
+            pollfd fds[2] = {{EndSignalFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+            while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+            }
+            if (fds[0].revents & POLLIN) wake();
+        });
+    }
+    ~PollingWatch() override {
+        eventfd_write(stopFd_, 1);
+        thread_.join();
+        close(stopFd_);
+    }
+
+private:
+    int stopFd_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<TEndSignalWatch> WatchEndSignals(std::function<void()> wake) {
+    if (EndSignalFd() < 0) return nullptr;
+    int stopFd = eventfd(0, EFD_CLOEXEC);
+    if (stopFd < 0) return nullptr;
+    try {
+        return std::make_unique<PollingWatch>(stopFd, std::move(wake));
+    } catch (const std::system_error&) {
+        close(stopFd);
+        return nullptr;
+    }
+}
+
+TQuietStderr::TQuietStderr() {
+    saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && quiet >= 0) dup2(quiet, 2);
+    if (quiet >= 0) close(quiet);
+}
+
+TQuietStderr::~TQuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, 2);
+    close(saved_);
+}

@@ -1,6 +1,6 @@
 // The process on Windows: a windowed program has no standard descriptors
 // to mend and gets no terminal signals; closing its window ends it.
-#include "process.h"
+#include "own_process.h"
 
 void KeepStandardDescriptorsOpen() {}
 void CatchEndSignals() {}

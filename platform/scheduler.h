@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-using TMicros = std::int64_t;
+using TMicros = std::int64_t;  // the clocks' unit
+using TMillis = std::int64_t;  // what the game and its tests count in
 constexpr TMicros kNever = std::numeric_limits<TMicros>::max();
 
 class TClock {

@@ -1,7 +1,8 @@
 #include "text.h"
 
+#include "font_lookup.h"
+
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,42 +20,10 @@ struct FaceKey {
     auto operator<=>(const FaceKey&) const = default;
 };
 
-struct FaceFile {
-    std::string path;
-    int index = 0;
-    bool bold = false;  // the file's own weight is bold
-};
-
 // Text is drawn on the UI thread only; the lock keeps the caches honest anyway.
 std::mutex faces_mutex;
 std::map<FaceKey, TTF_Font*> faces;
 std::set<std::string> reported;
-
-FaceFile MatchFace(const TFont& font) {
-    FaceFile out;
-    if (!FcInit()) return out;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.Name.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, font.Height);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    if (match) {
-        FcChar8* file = nullptr;
-        int weight = FC_WEIGHT_REGULAR;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-            out.path = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        out.bold = weight >= FC_WEIGHT_DEMIBOLD;
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    return out;
-}
 
 // Opens the face for a font once; reports a font that cannot be had once.
 TTF_Font* Face(const TFont& font) {
@@ -63,13 +32,13 @@ TTF_Font* Face(const TFont& font) {
     auto it = faces.find(key);
     if (it != faces.end()) return it->second;
     if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
-    FaceFile file = MatchFace(font);
+    TFontFile file = FindFontFile(font.Name, font.Height, font.Bold);
     TTF_Font* face = nullptr;
-    if (!file.path.empty()) face = TTF_OpenFontIndex(file.path.c_str(), font.Height, file.index);
-    if (face && font.Bold && !file.bold) TTF_SetFontStyle(face, TTF_STYLE_BOLD);
+    if (!file.Path.empty()) face = TTF_OpenFontIndex(file.Path.c_str(), font.Height, file.Index);
+    if (face && font.Bold && !file.Bold) TTF_SetFontStyle(face, TTF_STYLE_BOLD);
     if (!face && reported.insert(font.Name).second) {
         std::fprintf(stderr, "kelvaro: no font can be found for \"%s\" (%s); its text will not show\n",
-                     font.Name.c_str(), file.path.empty() ? "fontconfig offers none" : TTF_GetError());
+                     font.Name.c_str(), file.Path.empty() ? "the desktop offers none" : TTF_GetError());
     }
     faces[key] = face;
     return face;

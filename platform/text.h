@@ -1,5 +1,5 @@
-// Text in the fonts the desktop offers: fontconfig picks the face for a
-// family, size and weight (a missing family gets its fallback), FreeType
+// Text in the fonts the desktop offers: the system's font lookup
+// (font_lookup.h) picks the face for a family, size and weight, SDL_ttf
 // draws it.
 #pragma once
 #include <cstdint>

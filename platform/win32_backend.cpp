@@ -165,7 +165,6 @@ public:
     }
 
     TClock& Clock() override { return clock_; }
-    bool VirtualTime() const override { return false; }
 
     void OpenWindow(TForm& form) override {
         form_ = &form;

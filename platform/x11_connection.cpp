@@ -1,5 +1,7 @@
-// The X connection under an SDL window. Kept apart: the X headers define
-// macros (None, Expose, ...) that clash with ordinary names elsewhere.
+// The X connection under an SDL window: its density, its windows, and
+// errors about windows destroyed from outside.
+#include "x11.h"  // first: the X headers' macros must not reach the standard ones it includes
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xproto.h>
@@ -9,13 +11,10 @@
 #include <cstring>
 #include <vector>
 
-// The file descriptor of the X connection.
-int X11ConnectionFd(void* display) { return ConnectionNumber(static_cast<Display*>(display)); }
-
-// The display's density in dots per inch: the desktop's Xft.dpi setting if
-// there is one, else the screen's size in pixels over its size in mm. 0 when
-// the window is not on X11 or the display does not say.
-double X11DisplayDpi(SDL_Window* window) {
+// The desktop's Xft.dpi setting if there is one, else the screen's size in
+// pixels over its size in mm. 0 when the window is not on X11 (native
+// Wayland shows the scene 1:1).
+double DisplayDpi(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
@@ -31,18 +30,12 @@ double X11DisplayDpi(SDL_Window* window) {
     return mm > 0 ? DisplayWidth(display, screen) * 25.4 / mm : 0;
 }
 
-// The X display under the window, or null if it is not on X11.
 void* X11Display(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     return info.info.x11.display;
 }
-
-// Events Xlib has already read from the connection and not yet handed out:
-// they no longer show on the connection's file descriptor. Asks nothing of
-// the server.
-int X11EventsWaiting(void* display) { return XEventsQueued(static_cast<Display*>(display), QueuedAlready); }
 
 // ---- Windows that go away behind our back -----------------------------------
 //
@@ -71,8 +64,7 @@ int ForgiveGoneWindows(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-// The X window under an SDL window, or 0 when it is not on X11. The first
-// call also puts our error handler in place.
+// The first call also puts our error handler in place.
 unsigned long X11WindowOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -82,12 +74,10 @@ unsigned long X11WindowOf(SDL_Window* window) {
     return info.info.x11.window;
 }
 
-// Waits until the server has answered everything asked so far, so that
-// errors about windows already gone come to our handler: SDL puts Xlib's
-// own handler back before it closes the display.
+// So that errors about windows already gone come to our handler: SDL puts
+// Xlib's own handler back before it closes the display.
 void X11Sync(void* display) { XSync(static_cast<Display*>(display), False); }
 
-// The window an X event says was destroyed, or 0.
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message) {
     if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != DestroyNotify) return 0;
     return message.msg.x11.event.xdestroywindow.window;

@@ -15,6 +15,7 @@ build=${1:?usage: check-package.sh BUILD_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
+source scripts/game-window.sh
 
 deb=$(scripts/package.sh | tail -n 1)
 echo "check-package: $deb"
@@ -59,25 +60,18 @@ done
 
 # The packaged binary starts, shows its window and ends with status 0 when
 # asked to close.
-caption="Kelvaro - as coded by Corvineth"
 xclose=$build/bench/xclose
 cmake --build "$build" -j2 --target xclose >/dev/null
 "$root/usr/games/kelvaro" 2>"$work/stderr" &
 game=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --pid $game --name "^$caption\$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  kill -0 $game 2>/dev/null || break
-  sleep 0.1
-done
+window=$(game_window $game)
 if [ -z "$window" ]; then
   kill $game 2>/dev/null || true
   cat "$work/stderr" >&2
   fail "the packaged game showed no window"
 fi
 "$xclose" "$window"
-for _ in $(seq 100); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
-if kill -0 $game 2>/dev/null; then kill -9 $game; fail "the packaged game did not end when its window was closed"; fi
+ended $game || { kill -9 $game; fail "the packaged game did not end when its window was closed"; }
 status=0
 wait $game || status=$?
 [ $status -eq 0 ] || { cat "$work/stderr" >&2; fail "the packaged game ended with status $status"; }
@@ -117,6 +111,5 @@ done
 [ -n "$window" ] || fail "the game started from the ~/.local menu entry showed no window"
 launched=$(xdotool getwindowpid "$window")
 "$xclose" "$window"
-for _ in $(seq 100); do kill -0 "$launched" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$launched" 2>/dev/null && { kill -9 "$launched"; fail "the game started from the menu entry did not close"; }
+ended "$launched" || { kill -9 "$launched"; fail "the game started from the menu entry did not close"; }
 echo "check-package: the package and the installs are fine"

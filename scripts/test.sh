@@ -23,6 +23,9 @@ display=:$number
 
 DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
 
+# The game built without X11 below SDL, played on the same X server.
+DISPLAY=$display scripts/x11-off-check.sh build
+
 # A few of them again on a Wayland desktop: weston, natively and through XWayland.
 scripts/wayland-tests.sh build
 

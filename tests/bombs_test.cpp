@@ -28,7 +28,7 @@ TEST_F(GameTest, ABombIsFirstPaintedAfter100msThenSinks2pxEvery100ms) {
 
 struct PaceCase {
     int bombs;
-    TMicros at;
+    TMillis at;
     int sunk;  // by the first bomb
 };
 

@@ -12,24 +12,24 @@ void GameTest::SetUp() {
 
 void GameTest::TearDown() { Application.Shutdown(); }
 
-bool GameTest::RunUntilTrue(const std::function<bool()>& done, TMicros limitMs, TMicros stepMs) {
-    for (TMicros t = Now(); t <= limitMs; t += stepMs) {
+bool GameTest::RunUntilTrue(const std::function<bool()>& done, TMillis limitMs, TMillis stepMs) {
+    for (TMillis t = Now(); t <= limitMs; t += stepMs) {
         RunUntil(t);
         if (done()) return true;
     }
     return false;
 }
 
-void GameTest::Keys(TMicros ms, const std::string& keys) {
+void GameTest::Keys(TMillis ms, const std::string& keys) {
     for (char k : keys) Key(ms, k);
 }
 
-void GameTest::ClickHelp(TMicros ms) {
+void GameTest::ClickHelp(TMillis ms) {
     TRect b = Form1->Button1.BoundsRect();
     backend->ClickButtonAt(ms, (b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
 }
 
-void GameTest::PlaceSubmarine(TMicros ms, int slot, int x, int y) {
+void GameTest::PlaceSubmarine(TMillis ms, int slot, int x, int y) {
     At(ms, [=] {
         SubY[slot] = y;
         SubX[slot] = x;

@@ -14,23 +14,23 @@ protected:
     void TearDown() override;
 
     // Runs the game until the virtual clock reads `ms` (from the start).
-    void RunUntil(TMicros ms) { Application.RunUntilMs(ms); }
-    TMicros Now() { return Application.NowMs(); }
+    void RunUntil(TMillis ms) { Application.RunUntilMs(ms); }
+    TMillis Now() { return Application.NowMs(); }
     // Runs the game in steps of `stepMs` until `done` holds; false if it
     // still does not hold at `limitMs`.
-    bool RunUntilTrue(const std::function<bool()>& done, TMicros limitMs, TMicros stepMs = 10);
+    bool RunUntilTrue(const std::function<bool()>& done, TMillis limitMs, TMillis stepMs = 10);
 
     // Input at a moment, in ms from the start; the game gets it when it runs.
-    void Key(TMicros ms, char key) { backend->TypeKey(ms, key); }
-    void Keys(TMicros ms, const std::string& keys);  // all at the same moment
-    void ClickHelp(TMicros ms);
+    void Key(TMillis ms, char key) { backend->TypeKey(ms, key); }
+    void Keys(TMillis ms, const std::string& keys);  // all at the same moment
+    void ClickHelp(TMillis ms);
     // Steers the ship 500 px left, off the window: its bombs sink where no
     // submarine can reach them.
-    void ShipOutOfReach(TMicros ms) { Keys(ms, std::string(50, '4')); }
-    void At(TMicros ms, std::function<void()> call) { backend->CallAt(ms, std::move(call)); }
+    void ShipOutOfReach(TMillis ms) { Keys(ms, std::string(50, '4')); }
+    void At(TMillis ms, std::function<void()> call) { backend->CallAt(ms, std::move(call)); }
 
     // Puts a submarine into a slot as the spawner would, on the UI thread.
-    void PlaceSubmarine(TMicros ms, int slot, int x, int y);
+    void PlaceSubmarine(TMillis ms, int slot, int x, int y);
 
     TColor Pixel(int x, int y) { return sail::Form1->Surface().Pixel(x, y); }
     int LiveBombs();

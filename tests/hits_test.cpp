@@ -130,7 +130,7 @@ class Blast : public GameTest {
 protected:
     // A submarine at (406, 380) touched by a bomb from the ship at its
     // start, sunk 10: the explosion begins the moment they are placed.
-    void PlaceAHit(TMicros ms) {
+    void PlaceAHit(TMillis ms) {
         At(ms, [] {
             SubY[1] = 380;
             SubX[1] = 406;
@@ -288,7 +288,7 @@ TEST_F(GameTest, TheGameGoesOnAfterAnExplosion) {
     RunUntil(1);
     ASSERT_EQ(Score, 25);
     int x = SubX[2];
-    TMicros end = Now();  // the explosion has taken its time
+    TMillis end = Now();  // the explosion has taken its time
     RunUntil(end + 100);
     EXPECT_LT(SubX[2], x);  // the other submarine still moves
     Key(end + 101, '5');

@@ -115,7 +115,7 @@ TEST_F(GameTest, KeysReachTheWindowWhileTheButtonHasTheFocus) {
 // box captioned with its title, and the game goes on.
 struct FailureCase {
     const char* name;
-    std::function<void(GameTest&, TMicros)> fail;  // makes a handler throw at a moment
+    std::function<void(GameTest&, TMillis)> fail;  // makes a handler throw at a moment
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -149,17 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailingHandler,
     ::testing::Values(
         FailureCase{"AnEvent",
-                    [](GameTest& g, TMicros ms) {
+                    [](GameTest& g, TMillis ms) {
                         static_cast<FailingHandler&>(g).At(ms, [] { throw std::runtime_error("the handler failed"); });
                     }},
         FailureCase{"AButtonClick",
-                    [](GameTest& g, TMicros ms) {
+                    [](GameTest& g, TMillis ms) {
                         auto& t = static_cast<FailingHandler&>(g);
                         t.At(0, [] { Form1->Button1.OnClick = [] { throw std::runtime_error("the handler failed"); }; });
                         t.ClickHelp(ms);
                     }},
         FailureCase{"ATimerStep",
-                    [](GameTest&, TMicros) {
+                    [](GameTest&, TMillis) {
                         // The first spawn, due at 6000, fails after releasing its worker.
                         Form1->Timer2.OnTimer = [] {
                             Form1->Timer2.SetEnabled(false);

@@ -23,7 +23,7 @@ protected:
 
     // The UI thread's loop on virtual time, in its simplest form: wait until
     // every worker is blocked, run what is ready, else move to the next timer.
-    void RunUntil(TMicros ms) {
+    void RunUntil(TMillis ms) {
         TMicros t = ms * 1000;
         for (;;) {
             scheduler.WaitUntilWorkersBlocked();

@@ -19,9 +19,9 @@ long ResidentKiB() {
 }
 
 // An hour by default; KELVARO_SOAK_HOURS=24 for the long run.
-TMicros SoakMs() {
-    const TMicros hour = 60 * 60 * 1000;
-    if (const char* hours = std::getenv("KELVARO_SOAK_HOURS")) return TMicros(std::atof(hours) * hour);
+TMillis SoakMs() {
+    const TMillis hour = 60 * 60 * 1000;
+    if (const char* hours = std::getenv("KELVARO_SOAK_HOURS")) return TMillis(std::atof(hours) * hour);
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     return hour / 6;  // ten minutes are enough for the sanitizers to find a race
 #else
@@ -30,12 +30,12 @@ TMicros SoakMs() {
 }
 
 TEST_F(GameTest, LongPlayKeepsTheGameWhole) {
-    const TMicros length = SoakMs();
+    const TMillis length = SoakMs();
     std::minstd_rand player(7);
     int spawns = 0, hits = 0, drops = 0, helps = 0;
     int lastX = 0, lastScore = 20;
     long settledKiB = 0;
-    for (TMicros t = 50; t <= length; t += 50) {
+    for (TMillis t = 50; t <= length; t += 50) {
         unsigned roll = player() % 1000;
         if (roll < 250) {
             // Keep the ship over the sea; drop and steer at random.
@@ -47,8 +47,8 @@ TEST_F(GameTest, LongPlayKeepsTheGameWhole) {
             drops += key == '5';
         } else if (roll < 252 && Form1->Button1.Visible()) {
             ClickHelp(t);
-            backend->CloseMessageBoxAt(t + TMicros(player() % 3000));
-            backend->CloseMessageBoxAt(t + 3000 + TMicros(player() % 3000));
+            backend->CloseMessageBoxAt(t + TMillis(player() % 3000));
+            backend->CloseMessageBoxAt(t + 3000 + TMillis(player() % 3000));
             ++helps;
         }
         RunUntil(t);

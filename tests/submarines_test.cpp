@@ -10,10 +10,10 @@ const std::vector<int> FirstTenTops = {380, 410, 441, 514, 554, 597, 660, 381, 4
 
 // The tops of the submarines spawned up to `untilMs`, in spawn order. A
 // spawn puts a submarine at x = 1075; the first step comes 10 ms later.
-std::vector<int> SpawnedTops(GameTest* game, TMicros untilMs, const std::function<void(TMicros)>& run) {
+std::vector<int> SpawnedTops(GameTest* game, TMillis untilMs, const std::function<void(TMillis)>& run) {
     (void)game;
     std::vector<int> tops;
-    for (TMicros t = 6000; t <= untilMs; t += 6000) {
+    for (TMillis t = 6000; t <= untilMs; t += 6000) {
         run(t);
         for (int s = 1; s <= Slots; ++s)
             if (SubLive[s] == 1 && SubX[s] == 1075) tops.push_back(SubY[s]);
@@ -22,14 +22,14 @@ std::vector<int> SpawnedTops(GameTest* game, TMicros untilMs, const std::functio
 }
 
 TEST_F(GameTest, TheFirstTenSubmarinesComeAtTheSameDepthsInEveryGame) {
-    auto tops = SpawnedTops(this, 60000, [this](TMicros t) { RunUntil(t); });
+    auto tops = SpawnedTops(this, 60000, [this](TMillis t) { RunUntil(t); });
     EXPECT_EQ(tops, FirstTenTops);
 }
 
 TEST_F(GameTest, AFullTableDelaysSpawnsButKeepsTheirDepths) {
     // Nine slow submarines far to the right fill the table for a while.
     for (int s = 1; s <= 9; ++s) PlaceSubmarine(0, s, 1500 + 10 * s, 690);
-    auto tops = SpawnedTops(this, 150000, [this](TMicros t) { RunUntil(t); });
+    auto tops = SpawnedTops(this, 150000, [this](TMillis t) { RunUntil(t); });
     ASSERT_GE(tops.size(), FirstTenTops.size());
     tops.resize(FirstTenTops.size());
     EXPECT_EQ(tops, FirstTenTops);
@@ -102,7 +102,7 @@ TEST_F(GameTest, ASubmarineMakes188StepsThenLeaves) {
 
 struct PaceCase {
     int subs;
-    TMicros at;
+    TMillis at;
     int moved;  // by each
 };
 
@@ -123,7 +123,7 @@ TEST_F(GameTest, TwoSubmarinesAlternate) {
     PlaceSubmarine(0, 1, 1075, 400);
     PlaceSubmarine(0, 2, 1075, 450);
     std::vector<std::pair<int, int>> seen;
-    for (TMicros t = 10; t <= 40; t += 10) {
+    for (TMillis t = 10; t <= 40; t += 10) {
         RunUntil(t);
         seen.push_back({SubX[1], SubX[2]});
     }

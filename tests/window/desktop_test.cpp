@@ -106,7 +106,15 @@ TEST_P(GameOnScreen, ScalesAndPlacesTheWindowToFit) {
     ASSERT_TRUE(x);
     std::optional<Window> w = server.WaitForGameWindow(*x, game);
     ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
+    // The window first shows at 1:1; the game then sizes and places it, and
+    // a busy machine may show the first state for a moment.
+    auto settled = Clock::now() + 3s;
     std::optional<WindowGeometry> g = x->Geometry(*w);
+    while (g && (g->width != c.scale * kClientWidth || g->rootX != c.rootX || g->rootY != c.rootY) &&
+           Clock::now() < settled) {
+        std::this_thread::sleep_for(20ms);
+        g = x->Geometry(*w);
+    }
     ASSERT_TRUE(g);
     EXPECT_EQ(g->width, c.scale * kClientWidth);
     EXPECT_EQ(g->height, c.scale * kClientHeight);

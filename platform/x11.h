@@ -1,0 +1,58 @@
+// What the SDL desktop backend asks of X11 below SDL. With X11 in the build
+// (KELVARO_X11, the default) x11_connection.cpp and x11_sleep.cpp do it
+// with Xlib; without, x11_off.cpp answers "not on X11" throughout and takes
+// the density from SDL, and the backend sleeps in SDL's own wait. The X
+// headers stay in those files: their macros (None, Expose, ...) clash with
+// ordinary names elsewhere.
+#pragma once
+#include <memory>
+
+#include "scheduler.h"
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+// The display's density in dots per inch, 0 when it does not say.
+double DisplayDpi(SDL_Window* window);
+
+// The X display under the window, or null when it is not on X11.
+void* X11Display(SDL_Window* window);
+// Waits until the server has answered everything asked so far.
+void X11Sync(void* display);
+// The X window under an SDL window, or 0 when it is not on X11. Errors about
+// such windows once they are destroyed from outside are forgiven.
+unsigned long X11WindowOf(SDL_Window* window);
+// The window an X event says was destroyed, or 0.
+unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message);
+
+// The UI thread's sleep on the X connection itself: one exact wait per
+// step (SDL's wait counts whole milliseconds), woken from a worker by one
+// write instead of a message through the X server, and watching the
+// timers' alarms and the end signals too.
+class TX11Sleep {
+public:
+    virtual ~TX11Sleep() = default;
+
+    // UI thread, when the game window has opened: sleeps on its X
+    // connection from now on; false when the window is not on X11.
+    virtual bool Attach(SDL_Window* window) = 0;
+    // UI thread, when the game window closes: back to not sleeping here.
+    virtual void Detach() = 0;
+    // Any thread: the sleep is on the X connection.
+    virtual bool Attached() const = 0;
+
+    // UI thread: events Xlib has already read off the connection and not
+    // yet handed out; the connection's descriptor no longer shows them.
+    virtual bool EventsQueued() = 0;
+    // UI thread: sleeps until the connection has something, Wake is
+    // called, an alarm rings, an end signal comes, or `left` microseconds
+    // pass (kNever: no limit). True when the connection has something.
+    virtual bool Sleep(TMicros left) = 0;
+    // Any thread, while attached: ends the sleep, or the next one.
+    virtual void Wake() = 0;
+    // Any thread: an alarm the sleep watches; null when not attached.
+    virtual std::unique_ptr<TAlarm> MakeAlarm() = 0;
+};
+
+// Null when the build has no X11, or the system gives no descriptors.
+std::unique_ptr<TX11Sleep> MakeX11Sleep();

@@ -1,0 +1,21 @@
+// The SDL desktop without X11 below it (KELVARO_X11=OFF): never on X11 as
+// far as the backend knows, so it sleeps in SDL's own wait; the density
+// comes from SDL.
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "x11.h"
+
+double DisplayDpi(SDL_Window* window) {
+    float horizontal = 0;
+    int screen = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetDisplayDPI(screen, nullptr, &horizontal, nullptr) != 0) return 0;
+    return horizontal;
+}
+
+void* X11Display(SDL_Window*) { return nullptr; }
+void X11Sync(void*) {}
+unsigned long X11WindowOf(SDL_Window*) { return 0; }
+unsigned long X11DestroyedWindow(const SDL_SysWMmsg&) { return 0; }
+std::unique_ptr<TX11Sleep> MakeX11Sleep() { return nullptr; }

@@ -1,0 +1,28 @@
+// The message loop on virtual time, with no game in it: the loop moves the
+// backend's virtual clock to each scripted moment and on to the limit.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "application.h"
+#include "headless.h"
+
+namespace {
+
+TEST(VirtualTime, TheLoopMovesTheClockToEachMomentAndOnToTheLimit) {
+    THeadlessBackend& backend = Application.InitializeHeadless();
+    std::vector<TMillis> seen;
+    for (TMillis at : {40, 100, 100, 230}) backend.CallAt(at, [&seen] { seen.push_back(Application.NowMs()); });
+
+    Application.RunUntilMs(150);
+    EXPECT_EQ(seen, (std::vector<TMillis>{40, 100, 100}));
+    EXPECT_EQ(Application.NowMs(), 150);  // also with nothing due at the limit
+    EXPECT_EQ(Application.Now(), 150000);  // the clock itself counts microseconds
+
+    Application.RunUntilMs(1000);
+    EXPECT_EQ(seen, (std::vector<TMillis>{40, 100, 100, 230}));
+    EXPECT_EQ(Application.NowMs(), 1000);
+    Application.Shutdown();
+}
+
+}  // namespace
