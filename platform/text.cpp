@@ -1,4 +1,5 @@
 #include "text.h"
+#include "text_blend.h"
 
 #include "font_lookup.h"
 
@@ -64,22 +65,10 @@ void DrawText(TCanvas& canvas, const TFont& font, int x, int y, const std::strin
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(glyphs);
     if (!argb) return;
-    TSurface& target = canvas.Surface();
-    TRect area = TRect{x, y, x + argb->w, y + argb->h}.Intersect(canvas.Clip());
-    for (int ty = area.Top; ty < area.Bottom; ++ty) {
-        auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                            std::size_t(ty - y) * argb->pitch);
-        TColor* dst = target.Row(ty);
-        for (int tx = area.Left; tx < area.Right; ++tx) {
-            int a = int(src[tx - x] >> 24);
-            if (a == 0) continue;
-            TColor under = dst[tx];
-            auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
-            dst[tx] = RGB(mix(RedOf(font.Color), RedOf(under)), mix(GreenOf(font.Color), GreenOf(under)),
-                          mix(BlueOf(font.Color), BlueOf(under)));
-        }
-    }
-    target.MarkChanged(area);
+    const auto* pixels = static_cast<const std::uint8_t*>(argb->pixels);
+    BlendCoverage(canvas, x, y, argb->w, argb->h, font.Color, [&](int col, int row) {
+        return int(reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(row) * argb->pitch)[col] >> 24);
+    });
     SDL_FreeSurface(argb);
 }
 

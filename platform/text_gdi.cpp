@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "text.h"
+#include "text_blend.h"
 
 namespace {
 
@@ -99,22 +100,11 @@ void DrawText(TCanvas& canvas, const TFont& font, int x, int y, const std::strin
     TextOutW(fdc.dc, 0, 0, wide.c_str(), int(wide.size()));
     GdiFlush();
 
-    TSurface& target = canvas.Surface();
     const auto* glyphs = static_cast<const std::uint32_t*>(bits);
-    for (int ty = area.Top; ty < area.Bottom; ++ty) {
-        const std::uint32_t* src = glyphs + std::size_t(ty - y) * size.Width;
-        TColor* dst = target.Row(ty);
-        for (int tx = area.Left; tx < area.Right; ++tx) {
-            std::uint32_t p = src[tx - x];
-            int a = std::max({RedOf(p), GreenOf(p), BlueOf(p)});
-            if (a == 0) continue;
-            TColor under = dst[tx];
-            auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
-            dst[tx] = RGB(mix(RedOf(font.Color), RedOf(under)), mix(GreenOf(font.Color), GreenOf(under)),
-                          mix(BlueOf(font.Color), BlueOf(under)));
-        }
-    }
-    target.MarkChanged(area);
+    BlendCoverage(canvas, x, y, size.Width, size.Height, font.Color, [&](int col, int row) {
+        std::uint32_t p = glyphs[std::size_t(row) * size.Width + col];
+        return std::max({RedOf(p), GreenOf(p), BlueOf(p)});
+    });
     SelectObject(fdc.dc, oldBitmap);
     DeleteObject(bitmap);
 }
