@@ -1,5 +1,5 @@
 #include "text.h"
-#include "text_blend.h"
+#include "text_system.h"
 
 #include "font_lookup.h"
 
@@ -14,22 +14,15 @@
 
 namespace {
 
-struct FaceKey {
-    std::string name;
-    int height;
-    bool bold;
-    auto operator<=>(const FaceKey&) const = default;
-};
-
 // Text is drawn on the UI thread only; the lock keeps the caches honest anyway.
 std::mutex faces_mutex;
-std::map<FaceKey, TTF_Font*> faces;
+std::map<TFaceKey, TTF_Font*> faces;
 std::set<std::string> reported;
 
 // Opens the face for a font once; reports a font that cannot be had once.
 TTF_Font* Face(const TFont& font) {
     std::lock_guard lock(faces_mutex);
-    FaceKey key{font.Name, font.Height, font.Bold};
+    TFaceKey key{font.Name, font.Height, font.Bold};
     auto it = faces.find(key);
     if (it != faces.end()) return it->second;
     if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;

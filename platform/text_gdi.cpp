@@ -8,24 +8,17 @@
 #include <tuple>
 
 #include "text.h"
-#include "text_blend.h"
+#include "text_system.h"
 
 namespace {
 
-struct FaceKey {
-    std::string name;
-    int height;
-    bool bold;
-    auto operator<=>(const FaceKey&) const = default;
-};
-
 // Text is drawn on the UI thread only; the lock keeps the cache honest anyway.
 std::mutex faces_mutex;
-std::map<FaceKey, HFONT> faces;
+std::map<TFaceKey, HFONT> faces;
 
 HFONT Face(const TFont& font) {
     std::lock_guard lock(faces_mutex);
-    FaceKey key{font.Name, font.Height, font.Bold};
+    TFaceKey key{font.Name, font.Height, font.Bold};
     auto it = faces.find(key);
     if (it != faces.end()) return it->second;
     // A negative height asks for the letters' own height, without the

@@ -1,8 +1,19 @@
-// Letters drawn by the system's font engine, laid onto the surface: each
-// system's text file renders a caption into a coverage plane of its own and
-// hands it here, so the blending is the same everywhere.
+// What each system's text file (text.cpp, text_gdi.cpp) shares: the key of
+// its cache of open faces, and the laying of the letters its font engine
+// rendered onto the surface, so the blending is the same everywhere.
 #pragma once
+#include <compare>
+#include <string>
+
 #include "canvas.h"
+
+// One open face per family, height and weight.
+struct TFaceKey {
+    std::string name;
+    int height;
+    bool bold;
+    auto operator<=>(const TFaceKey&) const = default;
+};
 
 // Blends `color` over the canvas in the box (x, y, width, height), within the
 // canvas's clip; `coverage(col, row)` says how much of the colour covers
