@@ -156,13 +156,7 @@ TEST(GameOnAnEightBitScreen, SaysSoOnOneLineAndExitsWithStatus1) {
     if (std::optional<std::string> why = server.Start({"-screen", "0", "1280x1024x8"})) GTEST_SKIP() << *why;
     ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
     ASSERT_TRUE(game.Started()) << game.StartError();
-    std::optional<ExitStatus> status = game.WaitFor(kExit);
-    ASSERT_TRUE(status) << "the game still runs on a screen it cannot show";
-    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
-    std::string errors = game.Errors();
-    const std::string prefix = "kelvaro: cannot show the game";
-    EXPECT_EQ(errors.compare(0, prefix.size(), prefix), 0) << "stderr: " << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
+    ExpectOneLineErrorAndStatus1(game, "kelvaro: cannot show the game", "the game still runs on a screen it cannot show");
 }
 
 }  // namespace

@@ -59,6 +59,31 @@ inline std::string Describe(const Problems& problems) {
     return out.str();
 }
 
+// For failure messages: whether the game still runs, how it ended, what it wrote on stderr.
+inline std::string ReportOn(ChildProcess* game) {
+    std::string out = "\nThe game ";
+    if (!game) return out + "was not started.";
+    if (game->Running())
+        out += "still runs.";
+    else if (auto status = game->WaitFor(std::chrono::seconds(0)))
+        out += status->Describe() + ".";
+    std::string errors = game->Errors();
+    return out + (errors.empty() ? " It wrote nothing on stderr." : " Its stderr:\n" + errors);
+}
+
+// A start that cannot go on: the game ends by itself with status 1 and says
+// why on exactly one line of stderr, beginning with `prefix`.
+inline void ExpectOneLineErrorAndStatus1(ChildProcess& game, const std::string& prefix, const char* stillRuns) {
+    std::optional<ExitStatus> status = game.WaitFor(kExit);
+    ASSERT_TRUE(status) << stillRuns;
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    std::string errors = game.Errors();
+    EXPECT_EQ(errors.compare(0, prefix.size(), prefix), 0) << "stderr: " << errors;
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), '\n') << "stderr: " << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
+}
+
 inline Problems Check(const Screenshot& shot, const std::vector<Expect>& points) {
     Problems out;
     for (const Expect& e : points) {
@@ -191,16 +216,7 @@ protected:
         window_ = *w;
     }
 
-    std::string GameReport() {
-        std::string out = "\nThe game ";
-        if (!game_) return out + "was not started.";
-        if (game_->Running())
-            out += "still runs.";
-        else if (auto status = game_->WaitFor(0s))
-            out += status->Describe() + ".";
-        std::string errors = game_->Errors();
-        return out + (errors.empty() ? " It wrote nothing on stderr." : " Its stderr:\n" + errors);
-    }
+    std::string GameReport() { return ReportOn(game_.get()); }
 
     Clock::duration SinceStart() const { return Clock::now() - game_->StartedAt(); }
 

@@ -108,15 +108,7 @@ protected:
         ASSERT_TRUE(game_->Started()) << game_->StartError();
     }
 
-    std::string GameReport() {
-        std::string out = "\nThe game ";
-        if (game_->Running())
-            out += "still runs.";
-        else if (auto status = game_->WaitFor(0s))
-            out += status->Describe() + ".";
-        std::string errors = game_->Errors();
-        return out + (errors.empty() ? " It wrote nothing on stderr." : " Its stderr:\n" + errors);
-    }
+    std::string GameReport() { return ReportOn(game_.get()); }
 
     std::optional<Screenshot> Screen() { return x_->Grab(x_->Root(), 0, 0, x_->ScreenWidth(), x_->ScreenHeight()); }
 

@@ -275,16 +275,8 @@ TEST_F(GameWindow, TheFirstSubmarineComesInByItselfCrossesLeftwardAndTheGameStil
 TEST(GameWithoutADisplay, SaysSoOnOneLineAndExitsWithStatus1) {
     ChildProcess game({KELVARO_BINARY}, EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"}));
     ASSERT_TRUE(game.Started()) << game.StartError();
-    std::optional<ExitStatus> status = game.WaitFor(kExit);
-    ASSERT_TRUE(status) << "the game still runs 10 s after starting without a display";
-    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
-
-    std::string errors = game.Errors();
-    const std::string prefix = "kelvaro: cannot open a window:";
-    EXPECT_EQ(errors.compare(0, prefix.size(), prefix), 0) << "stderr: " << errors;
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back(), '\n') << "stderr: " << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "stderr: " << errors;
+    ExpectOneLineErrorAndStatus1(game, "kelvaro: cannot open a window:",
+                                 "the game still runs 10 s after starting without a display");
     EXPECT_EQ(game.Output(), "");
 }
 
