@@ -131,6 +131,9 @@ public:
         signalWatch_.reset();
         if (sceneView_) SDL_FreeSurface(sceneView_);
         sceneView_ = nullptr;
+        picture_.reset();
+        if (ownPixels_) SDL_FreeSurface(ownPixels_);
+        ownPixels_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         xWindow_ = 0;
@@ -139,8 +142,8 @@ public:
     }
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
-        if (!window_ || windowGone_) return;
-        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (!window_ || windowGone_ || changed.empty()) return;
+        SDL_Surface* target = WindowPixels();
         if (!target) return;
         if (!sceneView_ || sceneView_->pixels != surface.Row(0)) {
             if (sceneView_) SDL_FreeSurface(sceneView_);
@@ -155,8 +158,7 @@ public:
             else SDL_BlitScaled(sceneView_, &rect, target, &dst);  // nearest: whole blocks
             rects.push_back(dst);
         }
-        SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
-        mayHaveEvents_ = true;
+        ShowWindowPixels(rects.data(), int(rects.size()));
     }
 
     bool PollEvent(TInputEvent& event) override {
@@ -254,17 +256,50 @@ public:
 
 private:
     // How the scene reaches the screen, settled before the window's surface
-    // is first asked for. On X11 with an ordinary visual: the window's own
+    // is first asked for. On X11 with the usual 0x00RRGGBB pixels: our own
+    // copy of the window's pixels, sent through Xlib without waiting for the
+    // server (x11.h). Other X11 visuals SDL writes itself: the window's own
     // surface as plain shared-memory images, no GPU. Anywhere else (native
     // Wayland has no such surface; SDL cannot write the pixels of an X screen
     // of depth 30 or 8) through SDL's texture framebuffer, which converts.
+    // The help boxes always go SDL's way: they change rarely.
     void ChoosePresenting() {
         Uint32 format = SDL_GetWindowPixelFormat(window_);
-        bool plain = std::string(SDL_GetCurrentVideoDriver()) == "x11" && format != SDL_PIXELFORMAT_UNKNOWN;
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, plain ? "0" : "1");
-        if (!SDL_GetWindowSurface(window_))
+        bool x11 = std::string(SDL_GetCurrentVideoDriver()) == "x11";
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, x11 && format != SDL_PIXELFORMAT_UNKNOWN ? "0" : "1");
+        if (x11 && format == SDL_PIXELFORMAT_RGB888) picture_ = MakeX11Picture(window_);
+        if (!WindowPixels())
             throw TPlatformError("cannot show the game in its window: " +
                                  SdlReason("the display's pixel format is not supported"));
+    }
+
+    // The window's pixels as the game last showed them: our own copy when
+    // they go through Xlib (a new size starts blank), else SDL's surface.
+    SDL_Surface* WindowPixels() {
+        if (!picture_) return SDL_GetWindowSurface(window_);
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if (!ownPixels_ || ownPixels_->w != width || ownPixels_->h != height) {
+            if (ownPixels_) SDL_FreeSurface(ownPixels_);
+            ownPixels_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+        }
+        return ownPixels_;
+    }
+
+    // Sends these rectangles of the window's pixels to the screen; all of
+    // them when `count` is 0.
+    void ShowWindowPixels(const SDL_Rect* rects, int count) {
+        if (picture_) {
+            if (ownPixels_)
+                picture_->Show(static_cast<const std::uint32_t*>(ownPixels_->pixels), ownPixels_->w, ownPixels_->h,
+                               ownPixels_->pitch, rects, count);
+            return;
+        }
+        if (count == 0) SDL_UpdateWindowSurface(window_);
+        else SDL_UpdateWindowSurfaceRects(window_, rects, count);
+        // SDL waits for the server's answer and may take events off the
+        // connection meanwhile.
+        mayHaveEvents_ = true;
     }
 
     // On a display of about twice the usual density (96 dpi) the scene is
@@ -402,12 +437,11 @@ private:
     // After a resize: the window surface is new; the scene stays at the
     // top-left at 1:1 and the rest shows the window's colour.
     void Refit() {
-        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        SDL_Surface* target = WindowPixels();
         if (!target || !form_) return;
         SDL_FillRect(target, nullptr,
                      SDL_MapRGB(target->format, RedOf(form_->Color), GreenOf(form_->Color), BlueOf(form_->Color)));
-        SDL_UpdateWindowSurface(window_);
-        mayHaveEvents_ = true;
+        ShowWindowPixels(nullptr, 0);
         Push(TInputEvent::Expose);
     }
 
@@ -440,8 +474,7 @@ private:
             case SDL_WINDOWEVENT_EXPOSED:
                 // Show the whole window again (the part beyond the scene
                 // too); the scene is then repainted over it.
-                SDL_UpdateWindowSurface(window_);
-                mayHaveEvents_ = true;
+                ShowWindowPixels(nullptr, 0);
                 Push(TInputEvent::Expose);
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: Refit(); break;
@@ -480,6 +513,8 @@ private:
     TForm* form_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Surface* sceneView_ = nullptr;
+    std::unique_ptr<TX11Picture> picture_;  // plain X11: the window's pixels go through Xlib
+    SDL_Surface* ownPixels_ = nullptr;      // with picture_: the window's pixels
     // Wake and MakeAlarm read these two on worker threads: both are set
     // once, in the constructor, before any worker starts.
     Uint32 wakeEvent_ = 0;  // ends SDL's own wait

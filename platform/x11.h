@@ -5,12 +5,14 @@
 // headers stay in those files: their macros (None, Expose, ...) clash with
 // ordinary names elsewhere.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "scheduler.h"
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
+struct SDL_Rect;
 
 // The display's density in dots per inch, 0 when it does not say.
 double DisplayDpi(SDL_Window* window);
@@ -56,3 +58,22 @@ public:
 
 // Null when the build has no X11, or the system gives no descriptors.
 std::unique_ptr<TX11Sleep> MakeX11Sleep();
+
+// The game window's pixels sent straight through Xlib. SDL's own way waits
+// for the server's answer at every present (a round trip, one more sleep
+// and wake of the UI thread a frame); this way copies the pixels into the
+// request and only flushes, so the UI thread never waits for the server.
+class TX11Picture {
+public:
+    virtual ~TX11Picture() = default;
+    // UI thread: sends these rectangles of a window-sized picture (pixels
+    // 0x00RRGGBB, `pitch` bytes a row) to the window, the whole picture
+    // when `count` is 0, and returns without waiting; the picture may be
+    // changed again at once.
+    virtual void Show(const std::uint32_t* pixels, int width, int height, int pitch, const SDL_Rect* rects,
+                      int count) = 0;
+};
+
+// Null unless the window is on X11 and its pixels are 0x00RRGGBB in 32 bits
+// (the usual depth-24 screen): elsewhere SDL converts the pixels itself.
+std::unique_ptr<TX11Picture> MakeX11Picture(SDL_Window* window);

@@ -19,3 +19,4 @@ void X11Sync(void*) {}
 unsigned long X11WindowOf(SDL_Window*) { return 0; }
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg&) { return 0; }
 std::unique_ptr<TX11Sleep> MakeX11Sleep() { return nullptr; }
+std::unique_ptr<TX11Picture> MakeX11Picture(SDL_Window*) { return nullptr; }

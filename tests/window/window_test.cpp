@@ -94,11 +94,16 @@ TEST_F(GameWindow, Key5DropsABombThatSinks) {
     EXPECT_GE(*first, 368) << "the bomb starts higher than its first box, (428,368)-(438,378)";
 
     // Sinking: the disc shows further down, and its old place is sea again.
+    // Every step reaches the screen as it is made: a bomb sinks 2 rows
+    // every 100 ms, and this polls every 20 ms, so a jump of many rows at
+    // once means steps held back and shown in a burst.
+    std::vector<int> rows{*first};
     left = WaitUntil(kBombPath, [&](const Screenshot& shot) {
         std::optional<int> now = TopmostBlack(shot);
-        if (now && *now >= *first + 6) return Problems{};
+        if (now && *now != rows.back()) rows.push_back(*now);
+        if (now && *now >= *first + 20) return Problems{};
         std::ostringstream line;
-        line << "the bomb first seen from row " << *first << " has not sunk 6 rows; its top black row is now ";
+        line << "the bomb first seen from row " << *first << " has not sunk 20 rows; its top black row is now ";
         if (now)
             line << *now;
         else
@@ -106,6 +111,13 @@ TEST_F(GameWindow, Key5DropsABombThatSinks) {
         return Problems{line.str()};
     });
     EXPECT_TRUE(left.empty()) << Describe(left) << GameReport();
+    int largestJump = 0;
+    std::ostringstream seen;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) largestJump = std::max(largestJump, rows[i] - rows[i - 1]);
+        seen << " " << rows[i];
+    }
+    EXPECT_LE(largestJump, 20) << "the bomb's steps reach the screen in bursts; its top row was seen at" << seen.str();
 }
 
 TEST_F(GameWindow, HelpButtonShowsTwoBoxesInTurnWhileTheWindowIgnoresKeys) {
