@@ -448,6 +448,19 @@ def canvas_bench(binary, logs):
             for b in data["benchmarks"] if b.get("aggregate_name") == "median"}
 
 
+def handoff_floor(binary, logs, runs=3, seconds=3):
+    """What the machine charges for a crossing's hand-offs with no game
+    (bench/handoff_floor.cpp): the share of one core, in percent, of each run."""
+    shares = []
+    with open(os.path.join(logs, "handoff_floor.txt"), "w") as out:
+        for _ in range(runs):
+            done = subprocess.run([binary, str(seconds)], capture_output=True, text=True, timeout=seconds + 30,
+                                  check=True)
+            out.write(done.stdout)
+            shares.append(float(done.stdout.split()[1]))
+    return shares
+
+
 # ---- The table -------------------------------------------------------------
 
 
@@ -492,7 +505,7 @@ def attempt(table, figure, goal, compute):
         table.add(figure, f"not measured: {e}", goal, False)
 
 
-def build_table(st, real, busy, cb):
+def build_table(st, real, busy, cb, floor):
     t = Table()
 
     def crossings(with_bomb):
@@ -597,11 +610,24 @@ def build_table(st, real, busy, cb):
         busy_samples = busy.get("samples")
         if busy_samples:
             text += f"; busy play / crossing = {share(busy_samples[0], busy_samples[-1], 'ns') / crossing:.2f}"
+        if floor:
+            text += (f"; {shares[0] / statistics.median(floor):.2f} times this machine's floor for the same "
+                     "hand-offs (next row)")
         if not quiet:
             raise ValueError("no crossing without a bomb")
         return text, shares[0] <= 1.0
     attempt(t, "processor, one submarine crossing: share of one core, 0.1 s to 1.8 s after a spawn (real build); "
                "the goal is for a crossing with nothing else happening (no bomb)", "at most 1.0 %", real_cpu)
+
+    def floor_row():
+        if not floor:
+            raise ValueError("handoff_floor was not run")
+        runs = ", ".join(f"{f:.2f}" for f in floor)
+        return (f"{statistics.median(floor):.2f} % (median of {len(floor)} runs of 3 s: {runs} %); no game code, "
+                "so it moves with the machine alone", None)
+    attempt(t, "this machine's floor for a crossing: two threads and an X window, no game (bench/handoff_floor): "
+               "a timer wakes one thread every 10 ms, which releases the other, which sets the next timer; "
+               "a frame of two 60x20 rectangles every 20 ms", "reported", floor_row)
 
     def x_server():
         def x_share(a, b):
@@ -721,6 +747,7 @@ def main():
     parser.add_argument("--busy-game", required=True)
     parser.add_argument("--xclose", required=True)
     parser.add_argument("--canvas-bench")
+    parser.add_argument("--handoff-floor", help="bench/handoff_floor: the machine's floor for a crossing")
     parser.add_argument("--logs", required=True)
     parser.add_argument("--busy-seconds", type=int, default=30)
     parser.add_argument("--xserver-pid", type=int, help="the X server's process id: its share is reported")
@@ -757,11 +784,19 @@ def main():
         except Exception as e:
             log(f"canvas_bench failed: {e}")
 
+    floor = []
+    if args.handoff_floor:
+        log("handoff_floor")
+        try:
+            floor = handoff_floor(args.handoff_floor, args.logs)
+        except Exception as e:
+            log(f"handoff_floor failed: {e}")
+
     with open(os.path.join(args.logs, "summary.json"), "w") as f:
         json.dump({"starts": st,
                    "real": {k: v for k, v in real.items() if k != "events"},
                    "busy": {k: v for k, v in busy.items() if k != "events"},
-                   "canvas_bench_us": cb}, f, indent=1, default=str)
+                   "canvas_bench_us": cb, "handoff_floor_pct": floor}, f, indent=1, default=str)
     for name, run in (("real play", real), ("busy play", busy)):
         if run.get("other"):
             log(f"{name} also wrote: " + " / ".join(run["other"][:5]))
@@ -772,7 +807,7 @@ def main():
     if st.get("close_s"):
         log("starts: closed after " + ", ".join("killed" if c is None else f"{c:.2f} s" for c in st["close_s"]))
 
-    table = build_table(st, real, busy, cb)
+    table = build_table(st, real, busy, cb, floor)
     table.save(os.path.join(args.logs, "table.json"))
     before = None
     if args.before:

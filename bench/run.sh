@@ -60,6 +60,9 @@ if cmake --build "$trace_dir" -j$jobs --target canvas_bench >>"$logs/build-trace
 else
   say "canvas_bench was not built (Google Benchmark missing?): its row is left out"
 fi
+# The floor is measured beside both trees, by this tree's program.
+cmake --build "$trace_dir" -j$jobs --target handoff_floor >>"$logs/build-trace.log" 2>&1 \
+  || { say "handoff_floor was not built, see $logs/build-trace.log"; exit 1; }
 say "builds done after $((SECONDS - began)) s"
 
 # ---- A private X server ----------------------------------------------------
@@ -105,7 +108,8 @@ measure() {
   shift 3
   DISPLAY=$display /usr/bin/python3 "$here/measure.py" --trace-game "$trace/app/kelvaro" \
     --busy-game "$busy/app/kelvaro" --xclose "$trace_dir/bench/xclose" --logs "$out" \
-    --busy-seconds "$busy_seconds" --xserver-pid "$xvfb_pid" "$@" >"$out/table.md" &
+    --busy-seconds "$busy_seconds" --xserver-pid "$xvfb_pid" --handoff-floor "$trace_dir/bench/handoff_floor" \
+    "$@" >"$out/table.md" &
   measure_pid=$!
   local status=0
   wait "$measure_pid" || status=$?

@@ -61,8 +61,9 @@ std::unique_ptr<TX11Sleep> MakeX11Sleep();
 
 // The game window's pixels sent straight through Xlib. SDL's own way waits
 // for the server's answer at every present (a round trip, one more sleep
-// and wake of the UI thread a frame); this way copies the pixels into the
-// request and only flushes, so the UI thread never waits for the server.
+// and wake of the UI thread a frame); this way only flushes: the pixels go
+// through shared memory the server has not yet read (a ring, waited on
+// once a lap), or into the request itself on a remote display.
 class TX11Picture {
 public:
     virtual ~TX11Picture() = default;

@@ -8,12 +8,12 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev dpkg-dev lintian appstream imagemagick libglib2.0-bin
-  xvfb xdotool x11-utils libx11-dev desktop-file-utils time python3
+  xvfb xdotool x11-utils libx11-dev libxext-dev desktop-file-utils time python3
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 imagemagick
   weston xwayland libdecor-0-plugin-1-cairo
 )
 [ "${1:-}" = "--play" ] && packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libdecor-0-plugin-1-cairo
-                                     libfontconfig-dev libjpeg-dev fonts-dejavu-core)
+                                     libfontconfig-dev libjpeg-dev fonts-dejavu-core libx11-dev libxext-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -147,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"DenseFullHD", {"-screen", "0", "1920x1080x24", "-dpi", "192"}, 1, 339, 193},
                       ScreenCase{"Small", {"-screen", "0", "800x600x24"}, 1, 0, 0},
                       ScreenCase{"Depth30", {"-screen", "0", "1600x1200x30"}, 1, 339, 193},
-                      ScreenCase{"Depth16", {"-screen", "0", "1600x1200x16"}, 1, 339, 193}),
+                      ScreenCase{"Depth16", {"-screen", "0", "1600x1200x16"}, 1, 339, 193},
+                      // As a remote display is: no shared memory with the server.
+                      ScreenCase{"NoSharedMemory", {"-screen", "0", "1600x1200x24", "-extension", "MIT-SHM"}, 1, 339,
+                                 193}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
 
 // A screen whose pixels nothing can show: said in one line, status 1.
