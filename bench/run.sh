@@ -4,6 +4,7 @@
 # Builds two bench-only versions of the game in build dirs of their own:
 #   trace build  -DKELVARO_TRACE=ON                              (the game's own pace)
 #   busy build   -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS=300  (a submarine every 300 ms)
+# and handoff_floor (the machine's own cost for a crossing's hand-offs),
 # then starts a private Xvfb, plays the game with xdotool and reads /proc.
 # Takes about 3 minutes when nothing is built yet, under 2 when it is.
 #
