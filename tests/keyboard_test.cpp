@@ -3,6 +3,7 @@
 // Num Lock state, each press gives one character, chords give none.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -129,14 +130,17 @@ void Feed(TKeyboard& keyboard, const Press& p, TKeyTarget target, std::deque<TIn
 
 std::string Name(const Press& p) { return std::string(p.layout) + " " + p.what; }
 
-TEST(Keyboard, EachPressGivesTheWindowWhatItsLabelSays) {
-    for (const Press& p : kPresses) {
+// Each press alone, on a keyboard of its own, to a window of the given kind.
+void ExpectEachPressAlone(std::span<const Press> presses, TKeyTarget target) {
+    for (const Press& p : presses) {
         TKeyboard keyboard;
         std::deque<TInputEvent> out;
-        Feed(keyboard, p, TKeyTarget::Main, out);
+        Feed(keyboard, p, target, out);
         EXPECT_EQ(Describe(out), p.received) << Name(p);
     }
 }
+
+TEST(Keyboard, EachPressGivesTheWindowWhatItsLabelSays) { ExpectEachPressAlone(kPresses, TKeyTarget::Main); }
 
 // All the presses one after another on one keyboard: what one press leaves
 // behind (a press with no text, a chord) must not eat or add to the next.
@@ -200,12 +204,7 @@ TEST(Keyboard, KeysInAMessageBoxCloseItAndReachNothingElse) {
         {"fr", "6", SDL_SCANCODE_6, SDLK_6, 0, "-", ""},
         {"us", "x", SDL_SCANCODE_X, SDLK_x, 0, "x", ""},
     };
-    for (const Press& p : closers) {
-        TKeyboard keyboard;
-        std::deque<TInputEvent> out;
-        Feed(keyboard, p, TKeyTarget::Box, out);
-        EXPECT_EQ(Describe(out), p.received) << Name(p);
-    }
+    ExpectEachPressAlone(closers, TKeyTarget::Box);
 }
 
 // The Space that closed a box must not click the help button when it comes

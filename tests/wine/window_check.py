@@ -59,6 +59,17 @@ def wait_for(check, timeout, what):
         time.sleep(0.05)
 
 
+def expect_end_with_status_0(after):
+    """The game ends by itself within 20 s, with status 0; `after` says what it ended after."""
+    try:
+        status = game.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        fail(f"the game did not end within 20 s of {after}")
+    if status != 0:
+        fail(f"the game ended with status {status} after {after}")
+
+
 def visible(caption):
     pattern = "^" + re.escape(caption) + "$"
     return [w for w in run("xdotool", "search", "--onlyvisible", "--name", pattern).split() if w]
@@ -269,13 +280,7 @@ ok("a click on OK closes it; the game's window takes input again")
 
 # A close request, as a window manager's close button sends it.
 subprocess.run([xclose, window], check=True)
-try:
-    status = game.wait(timeout=20)
-except subprocess.TimeoutExpired:
-    game.kill()
-    fail("the game did not end within 20 s of a close request")
-if status != 0:
-    fail(f"the game ended with status {status} after a close request")
+expect_end_with_status_0("a close request")
 ok("a close request ends the game with status 0")
 
 # Closing while a message box is open (as a program closing the game would):
@@ -289,11 +294,5 @@ wait_for(lambda: Screen(origin).at(500, 600) == SEA, 5, "a typed key did not hid
 run("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 64), "click", "1")
 wait_for(lambda: probe("box")["list"], 5, "\"Help Me!\" opened no message box")
 run("wine", probe_exe, "close")
-try:
-    status = game.wait(timeout=20)
-except subprocess.TimeoutExpired:
-    game.kill()
-    fail("the game did not end within 20 s of a close with a message box open")
-if status != 0:
-    fail(f"the game ended with status {status} after a close with a message box open")
+expect_end_with_status_0("a close with a message box open")
 ok("a close with a message box open ends the game with status 0")
