@@ -10,7 +10,8 @@ int main() {
     using namespace sail;
     KeepStandardDescriptorsOpen();
     try {
-        Application.Initialize();
+        Trace("start");
+        Application.Initialize(MakeDesktopBackend());
         Application.Title = ApplicationTitle;
         Application.Icon = {WindowIconSize, WindowIconPixels};
         Application.CreateForm(Form1);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "headless.h"
 #include "own_process.h"
 #include "random.h"
 #include "text.h"
@@ -45,24 +44,13 @@ void TApplication::Reset() {
     RandSeed = 0;  // a new run draws the same numbers
 }
 
-void TApplication::Initialize() {
-    Trace("start");
+void TApplication::Initialize(std::unique_ptr<TBackend> backend) {
     Reset();
-    backend_ = MakeDesktopBackend();
+    backend_ = std::move(backend);
     scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
     SetScheduler(scheduler_.get());
     scheduler_->SetWaker([backend = backend_.get()] { backend->Wake(); });
     scheduler_->SetAlarmMaker([backend = backend_.get()] { return backend->MakeAlarm(); });
-}
-
-THeadlessBackend& TApplication::InitializeHeadless() {
-    Reset();
-    auto headless = std::make_unique<THeadlessBackend>();
-    THeadlessBackend& out = *headless;
-    backend_ = std::move(headless);
-    scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
-    SetScheduler(scheduler_.get());
-    return out;
 }
 
 void TApplication::Adopt(TForm* form) {

@@ -11,18 +11,16 @@
 #include "form.h"
 #include "scheduler.h"
 
-class THeadlessBackend;  // the backend tests script
-
 class TApplication {
 public:
     ~TApplication();
     std::string Title;
     TIcon Icon;  // for windows without one of their own
 
-    // The desktop. Throws TPlatformError when no window can be opened.
-    void Initialize();
-    // Tests: no display, virtual time from 0. Returns the backend to script.
-    THeadlessBackend& InitializeHeadless();
+    // Runs on `backend`: the desktop's (MakeDesktopBackend, which throws
+    // TPlatformError when no window can be opened) or, in tests, the
+    // headless one on virtual time from 0. Starts afresh each time.
+    void Initialize(std::unique_ptr<TBackend> backend);
 
     // Creates the main window from its description: its constructor builds
     // it, `form` is set, then its FormCreate runs and the window opens.

@@ -1,8 +1,8 @@
 // What the application needs of a window system: a clock, input events,
 // a place to show the surface, and message boxes. One backend per system,
-// each in a file of its own chosen by the build: desktop.cpp (SDL, with
-// x11.h below it), win32_backend.cpp (Win32), headless.cpp (tests, on
-// virtual time; the smallest, and the one to start a new backend from).
+// each in a folder of its own chosen by the build: sdl/ (SDL, with x11/
+// below it), win32/ (Win32), headless/ (tests, on virtual time; the
+// smallest, and the one to start a new backend from).
 //
 // Who calls what: everything is called on the UI thread (the one that
 // created the application), except where a method says "any thread".

@@ -1,5 +1,5 @@
 // Where the face for a font lives: the system's font lookup, one small
-// file per system (font_lookup_fontconfig.cpp), chosen by the build.
+// file per system (linux/font_lookup_fontconfig.cpp), chosen by the build.
 #pragma once
 #include <string>
 

@@ -1,6 +1,6 @@
 // What the game's process needs of the system around it: standard
 // descriptors that are really open, and the signals that end it. One file
-// per system: process_posix.cpp, process_win32.cpp. (Not "process.h":
+// per system: linux/process_posix.cpp, win32/process_win32.cpp. (Not "process.h":
 // mingw-w64's own pthread.h includes a <process.h> of Windows.)
 #pragma once
 #include <functional>

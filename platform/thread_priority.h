@@ -1,5 +1,5 @@
 // The calling thread's priority and id: one small file per system
-// (thread_posix.cpp, thread_win32.cpp), chosen by the build.
+// (linux/thread_posix.cpp, win32/thread_win32.cpp), chosen by the build.
 #pragma once
 #include "thread.h"
 

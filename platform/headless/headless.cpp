@@ -54,3 +54,10 @@ void THeadlessBackend::CloseMessageBox() {
 }
 
 void THeadlessBackend::ForgetClosedBoxes() { Boxes.erase(Boxes.begin(), Boxes.end() - long(open_)); }
+
+THeadlessBackend& InitializeHeadless(TApplication& app) {
+    auto backend = std::make_unique<THeadlessBackend>();
+    THeadlessBackend& scripted = *backend;
+    app.Initialize(std::move(backend));
+    return scripted;
+}

@@ -1,4 +1,4 @@
-#include "keyboard.h"
+#include "sdl_keyboard.h"
 
 namespace {
 

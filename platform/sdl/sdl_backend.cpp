@@ -12,10 +12,10 @@
 #include "backend.h"
 #include "controls.h"
 #include "form.h"
-#include "keyboard.h"
+#include "sdl_keyboard.h"
 #include "own_process.h"
 #include "text.h"
-#include "x11.h"
+#include "x11/x11.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// What each system's text file (text.cpp, text_gdi.cpp) shares: the key of
-// its cache of open faces, and the laying of the letters its font engine
-// rendered onto the surface, so the blending is the same everywhere.
+// What each system's text file (sdl/sdl_text.cpp, win32/text_gdi.cpp)
+// shares: the key of its cache of open faces, and the laying of the letters
+// its font engine rendered onto the surface, so the blending is the same
+// everywhere.
 #pragma once
 #include <compare>
 #include <string>

@@ -5,7 +5,7 @@
 using namespace sail;
 
 void GameTest::SetUp() {
-    backend = &Application.InitializeHeadless();
+    backend = &InitializeHeadless(Application);
     Application.Title = ApplicationTitle;
     Application.CreateForm(Form1);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "keyboard.h"
+#include "sdl_keyboard.h"
 
 namespace {
 

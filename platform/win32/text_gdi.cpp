@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "text.h"
-#include "text_system.h"
+#include "text_blend.h"
 
 namespace {
 

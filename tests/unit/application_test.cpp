@@ -10,7 +10,7 @@
 namespace {
 
 TEST(VirtualTime, TheLoopMovesTheClockToEachMomentAndOnToTheLimit) {
-    THeadlessBackend& backend = Application.InitializeHeadless();
+    THeadlessBackend& backend = InitializeHeadless(Application);
     std::vector<TMillis> seen;
     for (TMillis at : {40, 100, 100, 230}) backend.CallAt(at, [&seen] { seen.push_back(Application.NowMs()); });
 

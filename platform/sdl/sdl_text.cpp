@@ -1,5 +1,5 @@
 #include "text.h"
-#include "text_system.h"
+#include "text_blend.h"
 
 #include "font_lookup.h"
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "application.h"
 #include "backend.h"
 
 class THeadlessBackend : public TBackend {
@@ -42,3 +43,7 @@ private:
     std::multimap<TMicros, TInputEvent> script_;  // same moment: in the order given
     std::size_t open_ = 0;  // boxes close in the reverse order of opening: the open ones end Boxes
 };
+
+// Starts `app` afresh on a new headless backend, virtual time from 0, and
+// returns that backend for the test to script.
+THeadlessBackend& InitializeHeadless(TApplication& app);
