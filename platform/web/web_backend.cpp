@@ -83,9 +83,10 @@ public:
             link.frame.assign(std::size_t(link.width) * link.height, CanvasPixel(form.Color));
             link.changed.clear();
         }
-        Present(form.Surface(), {form.Surface().Bounds()});
+        // The page first, then its first frame.
         kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
         open_ = true;
+        Present(form.Surface(), {form.Surface().Bounds()});
     }
 
     // The page keeps the last picture: a game that ended leaves it standing.

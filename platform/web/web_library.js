@@ -82,7 +82,7 @@ mergeInto(LibraryManager.library, {
     // Copies what changed since the last frame onto the canvas.
     draw: function() {
       var page = KelvaroPage;
-      if (!_web_frame_take(page.frameInfo)) {
+      if (!page.canvas || !_web_frame_take(page.frameInfo)) {
         requestAnimationFrame(page.draw);  // the game is writing it: next frame
         return;
       }
@@ -108,7 +108,10 @@ mergeInto(LibraryManager.library, {
       _web_frame_release();
       for (var r of rects) page.context.putImageData(page.image, 0, 0, r[0], r[1], r[2], r[3]);
       page.frames = (page.frames || 0) + 1;
-      if (page.frames === 1) document.body.classList.add('playing');
+      if (page.frames === 1) {
+        performance.mark('kelvaro-first-frame');
+        document.body.classList.add('playing');
+      }
     },
 
     closeBox: function(number, byPlayer) {
@@ -125,6 +128,7 @@ mergeInto(LibraryManager.library, {
   kelvaro_open_window__proxy: 'sync',
   kelvaro_open_window__deps: ['$KelvaroPage'],
   kelvaro_open_window: function(caption, iconPixels, iconSize) {
+    performance.mark('kelvaro-window');
     KelvaroPage.start();
     document.title = UTF8ToString(caption);
     if (iconSize > 0) {

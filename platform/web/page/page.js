@@ -86,6 +86,7 @@
 
     let lastError = '';
     window.Module = {
+      onRuntimeInitialized: () => performance.mark('kelvaro-runtime'),
       print: (text) => console.log(text),
       printErr: (text) => {
         console.error(text);
