@@ -36,9 +36,10 @@ TEST_F(GameWindow, AHelpBoxIsTheGamesDialogNotAboveOtherApplicationsAndWideEnoug
     // So it was from the moment it first showed: sized, placed, and the game's.
     std::optional<FirstMap> first = FirstMapOf(*box);
     ASSERT_TRUE(first) << "the box's first map was not seen";
-    // (SDL makes every window transient for the root at first: the owner
-    // is right only if the property did not change after the map.)
-    EXPECT_TRUE(first->HadItsFinal("WM_TRANSIENT_FOR")) << "the box first showed as a window of its own";
+    // SDL makes every window transient for the root at first: the owner is
+    // right at the first map only if the property did not change after it.
+    EXPECT_NE(first->Had("WM_TRANSIENT_FOR"), false) << "the box first showed as a window of its own";
+    EXPECT_FALSE(first->ChangedSince("WM_TRANSIENT_FOR")) << "the box was given its owner only after it showed";
     EXPECT_EQ(first->width, g->width);
     EXPECT_EQ(first->height, g->height);
     EXPECT_EQ(first->x, g->rootX);

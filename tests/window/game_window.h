@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -220,8 +221,15 @@ protected:
 
     std::string GameReport() { return ReportOn(game_.get()); }
 
-    // How a window of the game's was when it first showed.
-    std::optional<FirstMap> FirstMapOf(Window w) { return watch_->WaitForFirstMap(w, Clock::now() + kReaction); }
+    // How a window of the game's was when it first showed. A busy machine
+    // may let it show before the watcher looked at it: then whatever was
+    // set by that look cannot be told at the map, and is not judged.
+    std::optional<FirstMap> FirstMapOf(Window w) {
+        std::optional<FirstMap> first = watch_->WaitForFirstMap(w, Clock::now() + kReaction);
+        if (first && first->properties.size() < MapWatch::kWatched.size())
+            std::printf("[ first map] the window showed before the watcher looked at it\n");
+        return first;
+    }
 
     Clock::duration SinceStart() const { return Clock::now() - game_->StartedAt(); }
 

@@ -36,10 +36,7 @@ struct FirstMap {
         if (it == properties.end()) return std::nullopt;
         return it->second;
     }
-    // Set when the window first showed, and left so since.
-    bool HadItsFinal(const std::string& property) const {
-        return Had(property) == true && !changedSince.count(property);
-    }
+    bool ChangedSince(const std::string& property) const { return changedSince.count(property) > 0; }
 };
 
 class MapWatch {
