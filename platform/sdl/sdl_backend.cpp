@@ -15,9 +15,12 @@
 #include "sdl_keyboard.h"
 #include "own_process.h"
 #include "text.h"
+#include "wayland/wayland.h"
 #include "x11/x11.h"
 
 namespace {
+
+const char* const kDisplayLost = "the display has gone away (the Wayland compositor closed the connection)";
 
 std::string SdlReason(const std::string& otherwise = "unknown reason") {
     // SDL sometimes leaves a stale or garbled message; say something plain then.
@@ -111,8 +114,10 @@ public:
 
     void OpenWindow(TForm& form) override {
         form_ = &form;
+        Uint32 flags = SDL_WINDOW_RESIZABLE;
+        if (std::string(SDL_GetCurrentVideoDriver()) == "wayland") flags |= WaylandWindowFlags();
         window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(),
-                                   form.ClientHeight(), SDL_WINDOW_RESIZABLE);
+                                   form.ClientHeight(), flags);
         if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
         ChoosePresenting();
         // Known only now: SDL's texture framebuffer may have put a new X
@@ -132,6 +137,7 @@ public:
         if (sceneView_) SDL_FreeSurface(sceneView_);
         sceneView_ = nullptr;
         picture_.reset();
+        waylandPicture_.reset();
         if (ownPixels_) SDL_FreeSurface(ownPixels_);
         ownPixels_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
@@ -142,7 +148,7 @@ public:
     }
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
-        if (!window_ || windowGone_ || changed.empty()) return;
+        if (!window_ || windowGone_ || displayLost_ || changed.empty()) return;
         SDL_Surface* target = WindowPixels();
         if (!target) return;
         if (!sceneView_ || sceneView_->pixels != surface.Row(0)) {
@@ -153,8 +159,9 @@ public:
         std::vector<SDL_Rect> rects;
         for (const TRect& r : changed) {
             SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-            SDL_Rect dst{rect.x * scale_, rect.y * scale_, rect.w * scale_, rect.h * scale_};
-            if (scale_ == 1) SDL_BlitSurface(sceneView_, &rect, target, &dst);
+            int scale = PixelScale();
+            SDL_Rect dst{rect.x * scale, rect.y * scale, rect.w * scale, rect.h * scale};
+            if (scale == 1) SDL_BlitSurface(sceneView_, &rect, target, &dst);
             else SDL_BlitScaled(sceneView_, &rect, target, &dst);  // nearest: whole blocks
             rects.push_back(dst);
         }
@@ -206,6 +213,7 @@ public:
     }
 
     void OpenMessageBox(const std::string& caption, const std::string& text) override {
+        if (displayLost_) throw TPlatformError(kDisplayLost);
         auto box = std::make_unique<BoxWindow>();
         box->text = text;
         if (form_) box->font = form_->Font;
@@ -268,6 +276,7 @@ private:
         bool x11 = std::string(SDL_GetCurrentVideoDriver()) == "x11";
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, x11 && format != SDL_PIXELFORMAT_UNKNOWN ? "0" : "1");
         if (x11 && format == SDL_PIXELFORMAT_RGB888) picture_ = MakeX11Picture(window_);
+        if (!x11) waylandPicture_ = MakeWaylandPicture(window_);
         if (!WindowPixels())
             throw TPlatformError("cannot show the game in its window: " +
                                  SdlReason("the display's pixel format is not supported"));
@@ -276,9 +285,9 @@ private:
     // The window's pixels as the game last showed them: our own copy when
     // they go through Xlib (a new size starts blank), else SDL's surface.
     SDL_Surface* WindowPixels() {
-        if (!picture_) return SDL_GetWindowSurface(window_);
+        if (!picture_ && !waylandPicture_) return SDL_GetWindowSurface(window_);
         int width = 0, height = 0;
-        SDL_GetWindowSize(window_, &width, &height);
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
         if (!ownPixels_ || ownPixels_->w != width || ownPixels_->h != height) {
             if (ownPixels_) SDL_FreeSurface(ownPixels_);
             ownPixels_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
@@ -289,10 +298,11 @@ private:
     // Sends these rectangles of the window's pixels to the screen; all of
     // them when `count` is 0.
     void ShowWindowPixels(const SDL_Rect* rects, int count) {
-        if (picture_) {
-            if (ownPixels_)
-                picture_->Show(static_cast<const std::uint32_t*>(ownPixels_->pixels), ownPixels_->w, ownPixels_->h,
-                               ownPixels_->pitch, rects, count);
+        if (picture_ || waylandPicture_) {
+            if (!ownPixels_) return;
+            const auto* pixels = static_cast<const std::uint32_t*>(ownPixels_->pixels);
+            if (picture_) picture_->Show(pixels, ownPixels_->w, ownPixels_->h, ownPixels_->pitch, rects, count);
+            else waylandPicture_->Show(pixels, ownPixels_->w, ownPixels_->h, ownPixels_->pitch, rects, count);
             return;
         }
         if (count == 0) SDL_UpdateWindowSurface(window_);
@@ -300,6 +310,16 @@ private:
         // SDL waits for the server's answer and may take events off the
         // connection meanwhile.
         mayHaveEvents_ = true;
+    }
+
+    // Window pixels per scene pixel, each way: our own scale, times the
+    // compositor's where the window's buffer is counted in pixels and its
+    // size in points (native Wayland on a dense output).
+    int PixelScale() const {
+        int points = 0, pixels = 0;
+        SDL_GetWindowSize(window_, &points, nullptr);
+        SDL_GetWindowSizeInPixels(window_, &pixels, nullptr);
+        return points > 0 && pixels > points ? scale_ * (pixels / points) : scale_;
     }
 
     // On a display of about twice the usual density (96 dpi) the scene is
@@ -498,7 +518,14 @@ private:
     void Translate(const SDL_Event& e) {
         switch (e.type) {
             case SDL_SYSWMEVENT: TranslateSystemEvent(*e.syswm.msg); break;
-            case SDL_QUIT: Push(TInputEvent::CloseWindow); break;
+            case SDL_QUIT:
+                // SDL's only word that the compositor has gone.
+                if (WaylandConnectionLost(window_)) {
+                    displayLost_ = true;
+                    throw TPlatformError(kDisplayLost);
+                }
+                Push(TInputEvent::CloseWindow);
+                break;
             case SDL_WINDOWEVENT: TranslateWindow(e.window); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: keyboard_.Translate(e, TargetOf(e.key.windowID), pending_); break;
@@ -514,6 +541,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* sceneView_ = nullptr;
     std::unique_ptr<TX11Picture> picture_;  // plain X11: the window's pixels go through Xlib
+    std::unique_ptr<TWaylandPicture> waylandPicture_;  // native Wayland: through shared memory
     SDL_Surface* ownPixels_ = nullptr;      // with picture_: the window's pixels
     // Wake and MakeAlarm read these two on worker threads: both are set
     // once, in the constructor, before any worker starts.
@@ -524,6 +552,7 @@ private:
     unsigned long xWindow_ = 0;   // the game window's X window
     void* xDisplay_ = nullptr;    // the X display, kept to the end
     bool windowGone_ = false;     // destroyed from outside: nothing more to show there
+    bool displayLost_ = false;    // the Wayland compositor has gone: nothing more to show anywhere
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
     bool endSignalTaken_ = false;  // the close it asks for is queued
