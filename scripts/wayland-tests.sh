@@ -45,4 +45,4 @@ if [ -z "$xwayland" ]; then
 fi
 
 DISPLAY=:$number XDG_RUNTIME_DIR=$work KELVARO_TEST_WAYLAND_DISPLAY=kelvaro-wayland \
-  KELVARO_TEST_XWAYLAND_DISPLAY=$xwayland "$build/tests/window/window_tests" --gtest_filter='Ways/OnWayland.*'
+  KELVARO_TEST_XWAYLAND_DISPLAY=$xwayland "$build/tests/window/window_tests" --gtest_filter='Ways/On*Wayland.*'
