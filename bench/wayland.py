@@ -7,7 +7,8 @@ backend, pixman, with XWayland), plays the same real and busy games as
 measure.py once as a native Wayland client and once as an X client of
 XWayland, and prints one markdown table with a column for each. Keys are
 typed on the outer X server, where weston takes them for the window it has
-activated; the games end on SIGTERM, as they do from a terminal.
+activated. Having no X window to close there, each game is killed once
+measured.
 """
 
 import argparse
@@ -83,21 +84,6 @@ class Compositor:
                     p.wait(timeout=5)
                 except subprocess.TimeoutExpired:
                     p.kill()
-
-
-def end_with_sigterm(game, xclose=None, timeout_s=5):
-    """Ends the game as a terminal would; the seconds it took, or None when killed."""
-    if game.proc.poll() is None:
-        asked = time.monotonic()
-        os.kill(game.pid, signal.SIGTERM)
-        try:
-            game.proc.wait(timeout=timeout_s)
-            game._reader.join(timeout=2)
-            return time.monotonic() - asked
-        except subprocess.TimeoutExpired:
-            pass
-    game.kill()
-    return None
 
 
 def play_both(way, compositor, args):
@@ -229,7 +215,6 @@ def main():
         measure.XSERVER_PID = compositor.weston.pid
         measure.Game.find_window = lambda self, timeout_s=10: None
         measure.Game.focus = lambda self: None  # weston activates a window as it maps
-        measure.Game.close = end_with_sigterm
         results = {way: play_both(way, compositor, args) for way in WAYS}
     finally:
         compositor.stop()
