@@ -5,7 +5,7 @@
 // still count by their place under it.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <optional>
 #include <string>
 
 #include "win32_keys.h"
@@ -50,7 +50,7 @@ const Press kPresses[] = {
     {"Ctrl+x", KeyX, Ctrl, nullptr, ""},
 };
 
-std::string Describe(const std::deque<TInputEvent>& events) {
+std::string Describe(const TEventQueue& events) {
     std::string out;
     for (const TInputEvent& e : events) out += e.kind == TInputEvent::Char ? std::string(1, e.ch) : "<other>";
     return out;
@@ -90,12 +90,13 @@ std::string OnWindows(const Press& p) {
     held.leftAlt = p.held & LeftAlt;
     held.rightAlt = p.held & AltGr;
     held.win = p.held & Super;
-    std::deque<TInputEvent> out;
+    TEventQueue out;
     char digit = 0;
     if (Win32KeyByPlace(ScanCode(p.key), false, held, digit)) {
-        if (digit) out.push_back({TInputEvent::Char, digit});
+        if (digit) out.Push(TInputEvent::Char, digit);
     } else if (p.text) {
-        if (std::optional<TInputEvent> typed = Win32TypedChar(FirstCodePoint(p.text), held)) out.push_back(*typed);
+        if (std::optional<TInputEvent> typed = Win32TypedChar(FirstCodePoint(p.text), held))
+            out.Push(typed->kind, typed->ch);
     }
     return Describe(out);
 }
@@ -132,7 +133,7 @@ SDL_Event KeyEvent(Uint32 type, const Press& p) {
 // A press as SDL delivers it: the key goes down, its text follows, the key comes up.
 std::string OnSdl(const Press& p) {
     TKeyboard keyboard;
-    std::deque<TInputEvent> out;
+    TEventQueue out;
     keyboard.Translate(KeyEvent(SDL_KEYDOWN, p), TKeyTarget::Main, out);
     if (p.text) {
         SDL_Event text{};
