@@ -21,8 +21,10 @@ constexpr Rgb kYellow{255, 255, 0};
 
 // The blast shows at least this long, and not much longer. The game holds
 // it 150 ms from the first frame that shows it, however long a busy machine
-// takes to paint it; the bounds leave room for looks that come late.
-constexpr auto kShortestBlast = 120ms;
+// takes to paint it: the shortest leaves room for a first look that comes
+// a little late. The longest is set by the machine, not the game: a busy
+// machine wakes the game late to paint the blast out, here up to 320 ms.
+constexpr auto kShortestBlast = 140ms;
 constexpr auto kLongestBlast = 400ms;
 
 // A game built with a sanitizer (these tests are built alike) paints the
