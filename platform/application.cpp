@@ -25,6 +25,14 @@ constexpr TMicros kFrameSlack = kFrame / 2;
 
 void ShowMessage(const std::string& text) { Application.MessageBox(text); }
 
+std::string ProgramName() {
+    const std::string& title = Application.Title;
+    std::string name = title.substr(0, title.find(' '));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return name.empty() ? "the game" : name;
+}
+
 TApplication::~TApplication() {
     // Still running here means the process is ending behind the game's
     // back (a library called exit(), say, when the display went away). The

@@ -95,3 +95,8 @@ private:
 extern TApplication Application;
 
 void ShowMessage(const std::string& text);
+
+// The name the platform's own lines on stderr begin with: the first word of
+// the application's title in lower case ("kelvaro" for "Kelvaro by ..."),
+// or "the game" while there is no title.
+std::string ProgramName();

@@ -17,19 +17,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "scheduler.h"
+#include "clock.h"
+#include "platform_error.h"
 #include "surface.h"
 
 class TForm;
-
-// A failure of the platform, in words a player understands.
-struct TPlatformError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct TInputEvent {
     enum Kind { None, Char, Return, SpaceUp, Tab, MouseDown, MouseUp, Expose, CloseWindow, CloseBox, Call };
@@ -110,10 +105,9 @@ public:
     virtual void WaitForEvent(TMicros deadline) = 0;
     // Any thread: ends the UI thread's WaitForEvent now, or the next one.
     virtual void Wake() = 0;
-    // Any thread: a new alarm that WaitForEvent watches; null when the
-    // sleep cannot watch one (yet). A worker arming a timer sets its alarm
-    // instead of waking the UI thread, which costs a thread switch per
-    // step. The default offers none: the scheduler wakes.
+    // Any thread: a new alarm that WaitForEvent watches (clock.h, TAlarm:
+    // why); null when the sleep cannot watch one (yet). The default offers
+    // none: the scheduler wakes the UI thread instead.
     virtual std::unique_ptr<TAlarm> MakeAlarm() { return nullptr; }
     // UI thread, virtual time only: when the next scripted input is due.
     virtual TMicros NextEventTime() { return kNever; }

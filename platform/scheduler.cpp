@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "backend.h"
+#include "platform_error.h"
 
 namespace {
 TScheduler* current = nullptr;
@@ -50,11 +50,6 @@ TScheduler::TScheduler(TClock& clock) : clock_(clock), serial_(++schedulersMade)
 
 TScheduler& Scheduler() { return *current; }
 void SetScheduler(TScheduler* scheduler) { current = scheduler; }
-
-TMicros TRealClock::Now() const {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 TScheduler::~TScheduler() { Stop(); }
 
@@ -146,7 +141,7 @@ void TScheduler::Arm(TTimer& timer) {
     ++timer.arms_;
     if (std::find(armed_.begin(), armed_.end(), &timer) == armed_.end()) armed_.push_back(&timer);
     if (!timer.alarm_ && alarmMaker_) timer.alarm_ = alarmMaker_();
-    // With an alarm the sleeping UI thread wakes when it rings, not now.
+    // With an alarm the sleeping UI thread wakes when it rings, not now (clock.h).
     if (timer.alarm_) SetAlarm(timer);
     else if (timer.due_ < sleepingUntil_) Wake();
 }

@@ -3,9 +3,7 @@
 // waits that wake on the write that ends them. Nothing here spins.
 //
 // A timer due on a real clock also has an alarm when the backend offers
-// one: a kernel timer that the UI thread's sleep watches. The worker that
-// arms the timer sets its alarm itself, so the sleeping UI thread learns
-// the new deadline without being woken to hear of it.
+// one (clock.h, TAlarm).
 //
 // The scheduler also counts the workers that are running (neither blocked
 // nor ended). With a virtual clock the UI thread moves time on only when
@@ -23,38 +21,7 @@
 #include <thread>
 #include <vector>
 
-using TMicros = std::int64_t;  // the clocks' unit
-using TMillis = std::int64_t;  // what the game and its tests count in
-constexpr TMicros kNever = std::numeric_limits<TMicros>::max();
-
-class TClock {
-public:
-    virtual ~TClock() = default;
-    virtual TMicros Now() const = 0;
-};
-
-class TRealClock : public TClock {
-public:
-    TMicros Now() const override;
-};
-
-// Time that moves only when told to; starts at 0.
-class TVirtualClock : public TClock {
-public:
-    TMicros Now() const override { return now_.load(); }
-    void AdvanceTo(TMicros t) { now_.store(t); }
-
-private:
-    std::atomic<TMicros> now_{0};
-};
-
-// A kernel timer watched by the UI thread's sleep (see TBackend::MakeAlarm).
-// Set from any thread; the sleep ends when it rings.
-class TAlarm {
-public:
-    virtual ~TAlarm() = default;
-    virtual void Set(TMicros due) = 0;  // kNever: silent
-};
+#include "clock.h"
 
 class TTimer;
 

@@ -1,20 +1,9 @@
 // What each system's text file (sdl/sdl_text.cpp, win32/text_gdi.cpp)
-// shares: the key of its cache of open faces, and the laying of the letters
-// its font engine rendered onto the surface, so the blending is the same
-// everywhere.
+// shares besides its cache of open faces (face_cache.h): the laying of the
+// letters its font engine rendered onto the surface, so the blending is
+// the same everywhere.
 #pragma once
-#include <compare>
-#include <string>
-
 #include "canvas.h"
-
-// One open face per family, height and weight.
-struct TFaceKey {
-    std::string name;
-    int height;
-    bool bold;
-    auto operator<=>(const TFaceKey&) const = default;
-};
 
 // Blends `color` over the canvas in the box (x, y, width, height), within the
 // canvas's clip; `coverage(col, row)` says how much of the colour covers

@@ -1,5 +1,16 @@
 // A backend without a display, for tests: virtual time, scripted input at
-// chosen moments, message boxes recorded instead of shown.
+// chosen moments, message boxes recorded instead of shown. The smallest
+// backend, and the one to start a new backend from.
+//
+// Implemented features:
+//  - virtual time (VirtualClock): the loop moves the clock to the next
+//    timer or scripted event once every worker is blocked
+//  - scripted input: typed keys (as the desktops deliver them), clicks,
+//    box closes, window closes, calls on the UI thread
+//  - message boxes recorded with their moments; one no test closes is
+//    closed at once
+// Not implemented (not needed on virtual time):
+//  - a window, presenting, waiting and waking, alarms
 #pragma once
 #include <map>
 #include <utility>

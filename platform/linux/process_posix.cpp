@@ -1,4 +1,5 @@
 #include "own_process.h"
+#include "process_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -10,9 +10,9 @@
 //    Space, Escape or the window's close button
 //  - the end signals (SIGTERM, SIGINT, SIGHUP) as a close of the game window
 //  - on X11 (x11/x11.h): the UI thread sleeps on the X connection itself
-//    (exact waits, a worker's Wake is one write), timers' alarms that a
-//    worker sets without waking the UI thread, the scene's pixels sent
-//    through Xlib without a round trip, windows destroyed from outside
+//    (exact waits, a worker's Wake is one write), the timers' alarms
+//    (clock.h, TAlarm), the scene's pixels sent through Xlib without a
+//    round trip, windows destroyed from outside
 //  - on native Wayland (wayland/wayland.h): the scene's pixels through
 //    wl_shm, never GL; a compositor that goes away ends the game with a
 //    platform error
@@ -32,6 +32,7 @@
 
 #include "backend.h"
 #include "form.h"
+#include "linux/process_posix.h"
 #include "own_process.h"
 #include "sdl_boxes.h"
 #include "sdl_keyboard.h"

@@ -1,42 +1,37 @@
 #include "text.h"
-#include "text_blend.h"
-
-#include "font_lookup.h"
 
 #include <SDL_ttf.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <set>
-#include <tuple>
+#include <string>
+
+#include "application.h"
+#include "face_cache.h"
+#include "font_lookup.h"
+#include "text_blend.h"
 
 namespace {
 
-// Text is drawn on the UI thread only; the lock keeps the caches honest anyway.
-std::mutex faces_mutex;
-std::map<TFaceKey, TTF_Font*> faces;
-std::set<std::string> reported;
+TFaceCache<TTF_Font*> faces;
+std::set<std::string> reported;  // under the cache's lock, as Open runs there
 
-// Opens the face for a font once; reports a font that cannot be had once.
-TTF_Font* Face(const TFont& font) {
-    std::lock_guard lock(faces_mutex);
-    TFaceKey key{font.Name, font.Height, font.Bold};
-    auto it = faces.find(key);
-    if (it != faces.end()) return it->second;
+// Opens the face for a font; reports a font that cannot be had once.
+TTF_Font* Open(const TFont& font) {
     if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
     TFontFile file = FindFontFile(font.Name, font.Height, font.Bold);
     TTF_Font* face = nullptr;
     if (!file.Path.empty()) face = TTF_OpenFontIndex(file.Path.c_str(), font.Height, file.Index);
     if (face && font.Bold && !file.Bold) TTF_SetFontStyle(face, TTF_STYLE_BOLD);
     if (!face && reported.insert(font.Name).second) {
-        std::fprintf(stderr, "kelvaro: no font can be found for \"%s\" (%s); its text will not show\n",
-                     font.Name.c_str(), file.Path.empty() ? "the desktop offers none" : TTF_GetError());
+        std::fprintf(stderr, "%s: no font can be found for \"%s\" (%s); its text will not show\n",
+                     ProgramName().c_str(), font.Name.c_str(),
+                     file.Path.empty() ? "the desktop offers none" : TTF_GetError());
     }
-    faces[key] = face;
     return face;
 }
+
+TTF_Font* Face(const TFont& font) { return faces.Get(font, Open); }
 
 }  // namespace
 
@@ -66,10 +61,7 @@ void DrawText(TCanvas& canvas, const TFont& font, int x, int y, const std::strin
 }
 
 void CloseFonts() {
-    std::lock_guard lock(faces_mutex);
-    for (auto& [key, face] : faces)
-        if (face) TTF_CloseFont(face);
-    faces.clear();
+    faces.CloseAll(TTF_CloseFont);
     // fontconfig's own caches stay: other libraries in the process (a
     // Wayland desktop's window decorations) may still hold them, and
     // tearing them down under those aborts the program at exit.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "backend.h"
-#include "own_process.h"
+#include "linux/process_posix.h"
 
 namespace {
 

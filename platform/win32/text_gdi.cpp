@@ -3,24 +3,16 @@
 #include "win32.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
-#include <tuple>
 
+#include "face_cache.h"
 #include "text.h"
 #include "text_blend.h"
 
 namespace {
 
-// Text is drawn on the UI thread only; the lock keeps the cache honest anyway.
-std::mutex faces_mutex;
-std::map<TFaceKey, HFONT> faces;
+TFaceCache<HFONT> faces;
 
-HFONT Face(const TFont& font) {
-    std::lock_guard lock(faces_mutex);
-    TFaceKey key{font.Name, font.Height, font.Bold};
-    auto it = faces.find(key);
-    if (it != faces.end()) return it->second;
+HFONT Open(const TFont& font) {
     // A negative height asks for the letters' own height, without the
     // leading above them: the size the font names.
     LOGFONTW wanted{};
@@ -31,10 +23,10 @@ HFONT Face(const TFont& font) {
     wanted.lfQuality = ANTIALIASED_QUALITY;  // grey edges, no colour fringes
     std::wstring name = Utf16(font.Name).substr(0, LF_FACESIZE - 1);
     name.copy(wanted.lfFaceName, name.size());
-    HFONT face = CreateFontIndirectW(&wanted);
-    faces[key] = face;
-    return face;
+    return CreateFontIndirectW(&wanted);
 }
+
+HFONT Face(const TFont& font) { return faces.Get(font, Open); }
 
 // A screen-compatible device context with the font selected, for one use.
 struct FontDc {
@@ -103,8 +95,5 @@ void DrawText(TCanvas& canvas, const TFont& font, int x, int y, const std::strin
 }
 
 void CloseFonts() {
-    std::lock_guard lock(faces_mutex);
-    for (auto& [key, face] : faces)
-        if (face) DeleteObject(face);
-    faces.clear();
+    faces.CloseAll([](HFONT face) { DeleteObject(face); });
 }

@@ -1,6 +1,18 @@
 // The desktop backend on Windows: a Win32 window of class TForm1 showing
 // the surface through GDI, typed characters and keys by their place, the
 // mouse, exact waits on a waitable timer, and Windows' own message box.
+//
+// Implemented features:
+//  - one window showing the surface, repainted from the last picture shown
+//    when Windows asks; its icon; typed characters, Return, Tab, Space,
+//    and 4, 5 and 6 by their place; the left mouse button
+//  - help boxes: Windows' own message box, on a thread of its own, so that
+//    the game goes on behind it
+//  - the game going on inside Windows' own loops (a drag, a resize, the
+//    system menu), through the application's TLoopHost
+// Not implemented:
+//  - alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread
+//  - end signals: Windows sends a windowed program none
 #include "win32.h"
 
 #include <mmsystem.h>

@@ -2,10 +2,19 @@
 // backend's virtual clock to each scripted moment and on to the limit.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "application.h"
+#include "form.h"
 #include "headless.h"
+
+namespace game {
+class TMainForm : public TForm {
+public:
+    TMainForm() : TForm(10, 10) {}
+};
+}  // namespace game
 
 namespace {
 
@@ -23,6 +32,22 @@ TEST(VirtualTime, TheLoopMovesTheClockToEachMomentAndOnToTheLimit) {
     EXPECT_EQ(seen, (std::vector<TMillis>{40, 100, 100, 230}));
     EXPECT_EQ(Application.NowMs(), 1000);
     Application.Shutdown();
+}
+
+// What a system that names its windows' classes (Win32) calls the window.
+TEST(Form, ItsClassNameIsItsTypesNameWithoutTheNamespace) {
+    game::TMainForm form;
+    EXPECT_EQ(form.ClassName(), "TMainForm");
+}
+
+// The platform's own lines on stderr name the game by its title.
+TEST(Application, ItsProgramNameIsTheTitlesFirstWordInLowerCase) {
+    std::string saved = Application.Title;
+    Application.Title = "Kelvaro by Ostrevan(2003)";
+    EXPECT_EQ(ProgramName(), "kelvaro");
+    Application.Title = "";
+    EXPECT_EQ(ProgramName(), "the game");
+    Application.Title = saved;
 }
 
 }  // namespace

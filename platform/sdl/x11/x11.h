@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "scheduler.h"
+#include "clock.h"
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
@@ -35,7 +35,7 @@ unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message);
 // The UI thread's sleep on the X connection itself: one exact wait per
 // step (SDL's wait counts whole milliseconds), woken from a worker by one
 // write instead of a message through the X server, and watching the
-// timers' alarms and the end signals too.
+// timers' alarms (clock.h, TAlarm) and the end signals too.
 class TX11Sleep {
 public:
     virtual ~TX11Sleep() = default;

@@ -19,9 +19,8 @@
 
 namespace {
 
-// A timer's alarm: a timerfd on the monotonic clock (the real clock's own),
-// in the set of alarms that the sleep watches. Setting it from a worker
-// moves the sleep's deadline without waking the UI thread.
+// A timer's alarm (clock.h, TAlarm): a timerfd on the monotonic clock (the
+// real clock's own), in the set of alarms that the sleep watches.
 class TimerfdAlarm : public TAlarm {
 public:
     TimerfdAlarm(int fd, int set) : fd_(fd) {
