@@ -224,36 +224,28 @@ def main():
     # which kill the game that is running.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
-    st, real, busy, cb = {}, {}, {}, {}
-    steps = [
-        ("five starts", lambda: starts(args.trace_game, args.xclose, args.logs)),
-        ("real play, one submarine at a time (about 38 s)",
-         lambda: play_one_submarine_at_a_time(args.trace_game, args.xclose, args.logs)),
-        ("busy play", lambda: busy_play(args.busy_game, args.xclose, args.logs, args.busy_seconds)),
-    ]
-    results = []
-    for name, run in steps:
+    def run(name, measure, otherwise):
+        """What `measure()` gives, or `otherwise` when it fails (said on stderr)."""
         log(name)
         try:
-            results.append(run())
+            return measure()
         except Exception as e:
             log(f"{name} failed: {e}")
-            results.append({"events": [], "error": str(e)})
-    st, real, busy = results
-    if args.canvas_bench:
-        log("canvas_bench")
-        try:
-            cb = canvas_bench(args.canvas_bench, args.logs)
-        except Exception as e:
-            log(f"canvas_bench failed: {e}")
+            return otherwise(e)
 
-    floor = []
+    def failed_play(e):
+        return {"events": [], "error": str(e)}
+
+    st = run("five starts", lambda: starts(args.trace_game, args.xclose, args.logs), failed_play)
+    real = run("real play, one submarine at a time (about 38 s)",
+               lambda: play_one_submarine_at_a_time(args.trace_game, args.xclose, args.logs), failed_play)
+    busy = run("busy play", lambda: busy_play(args.busy_game, args.xclose, args.logs, args.busy_seconds),
+               failed_play)
+    cb, floor = {}, []
+    if args.canvas_bench:
+        cb = run("canvas_bench", lambda: canvas_bench(args.canvas_bench, args.logs), lambda e: {})
     if args.handoff_floor:
-        log("handoff_floor")
-        try:
-            floor = handoff_floor(args.handoff_floor, args.logs)
-        except Exception as e:
-            log(f"handoff_floor failed: {e}")
+        floor = run("handoff_floor", lambda: handoff_floor(args.handoff_floor, args.logs), lambda e: [])
 
     with open(os.path.join(args.logs, "summary.json"), "w") as f:
         json.dump({"starts": st,
