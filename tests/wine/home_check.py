@@ -64,7 +64,7 @@ def check_resources(exe, probe, version):
     ok(f"manifest: dpiAwareness \"{awareness}\", dpiAware true/pm, UTF-8, common controls 6, Windows 10 supported")
 
 
-def expect_failure_box(game, probe, after):
+def expect_failure_box(game, errors, probe, after):
     boxes = wait_for(lambda: probe("box")["list"], 60, f"no box told the failure {after}")
     box = boxes[0]
     if len(boxes) != 1 or box.get("caption") != BOX_CAPTION or box.get("text") != NO_THREADS or \
@@ -75,23 +75,26 @@ def expect_failure_box(game, probe, after):
     x, y = box["ok"].split(",")
     run("xdotool", "mousemove", x, y, "click", "1")
     expect_end(game, 1, f"OK on the failure's box {after}")
-    line = game.stderr.read()
+    errors.seek(0)
+    line = errors.read().decode("utf-8", "replace")
     if "kelvaro: cannot start the game's threads: Resource temporarily unavailable" not in line:
         fail(f"stderr {after} says {line!r}")
 
 
 def check_failure(failing_exe, probe):
     environment = dict(os.environ, KELVARO_TEST_NO_THREADS="all")
-    game = start("wine", failing_exe, env=environment, stderr=subprocess.PIPE, text=True)
-    expect_failure_box(game, probe, "before the window opened")
+    errors = tempfile.TemporaryFile()
+    game = start("wine", failing_exe, env=environment, stderr=errors)
+    expect_failure_box(game, errors, probe, "before the window opened")
     if visible(GAME_CAPTION):
         fail("a game window was shown although the game could not start")
     ok(f"no thread at all: Windows' box says \"{NO_THREADS}\", no game window, status 1, the same words on stderr")
 
     environment["KELVARO_TEST_NO_THREADS"] = "from-threads"
-    game = start("wine", failing_exe, env=environment, stderr=subprocess.PIPE, text=True)
+    errors = tempfile.TemporaryFile()
+    game = start("wine", failing_exe, env=environment, stderr=errors)
     wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show")
-    expect_failure_box(game, probe, "after the window opened")
+    expect_failure_box(game, errors, probe, "after the window opened")
     ok("a worker that cannot start another: the same box over the window, status 1")
 
 
@@ -185,7 +188,8 @@ def check_installer(setup, probe):
     roaming = unix_path(run("wine", "cmd", "/c", "echo %APPDATA%").strip())
     folder = os.path.join(local, "Programs", "Kelvaro")
     shortcut = os.path.join(roaming, "Microsoft", "Windows", "Start Menu", "Programs", "Kelvaro.lnk")
-    status = subprocess.run(["wine", setup, "/S"], capture_output=True, timeout=120).returncode
+    status = subprocess.run(["wine", setup, "/S"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            timeout=120).returncode
     if status != 0:
         fail(f"the silent install ended with status {status}")
     installed = files_under(folder) if os.path.isdir(folder) else []
@@ -203,7 +207,8 @@ def check_installer(setup, probe):
     start_and_close(os.path.join(folder, "kelvaro.exe"), probe, "as installed")
     ok("the installed game starts and closes with status 0")
 
-    subprocess.run(["wine", os.path.join(folder, "uninstall.exe"), "/S"], capture_output=True, timeout=120)
+    subprocess.run(["wine", os.path.join(folder, "uninstall.exe"), "/S"], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
     # The uninstaller runs on from a copy of itself: wait for its work.
     wait_for(lambda: not os.path.exists(folder) and not os.path.exists(shortcut), 30,
              f"after the silent uninstall there are still {files_under(folder) if os.path.isdir(folder) else []} "

@@ -9,6 +9,7 @@ WINEPREFIX.
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 GAME_CAPTION = "Kelvaro - as coded by Corvineth"
@@ -44,7 +45,13 @@ def ok(what):
 
 
 def run(*args):
-    return subprocess.run(args, capture_output=True, text=True).stdout
+    """The program's output once it has ended. Through a file, not a pipe:
+    a wine program may start a service of wine's (explorer's desktop) that
+    keeps a pipe open long after it."""
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(args, stdout=out, stderr=subprocess.DEVNULL)
+        out.seek(0)
+        return out.read().decode("utf-8", "replace")
 
 
 def wait_for(check, timeout, what):
