@@ -14,6 +14,7 @@
 // or a hand-off too. CloseWindow comes at shutdown, after every worker has
 // stopped.
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -36,6 +37,27 @@ struct TInputEvent {
     char ch = 0;
     int x = 0, y = 0;
     std::function<void()> call = {};  // Call: something a test does on the UI thread
+};
+
+// The events a backend has taken from its system and not yet handed out
+// through PollEvent, oldest first.
+class TEventQueue {
+public:
+    void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) { events_.push_back({kind, ch, x, y}); }
+    // Takes the oldest into `event`; false when there is none.
+    bool Pop(TInputEvent& event) {
+        if (events_.empty()) return false;
+        event = std::move(events_.front());
+        events_.pop_front();
+        return true;
+    }
+    bool Empty() const { return events_.empty(); }
+    void Clear() { events_.clear(); }
+    auto begin() const { return events_.begin(); }
+    auto end() const { return events_.end(); }
+
+private:
+    std::deque<TInputEvent> events_;
 };
 
 class TBackend {

@@ -19,14 +19,9 @@ char DigitByPlace(SDL_Scancode place) {
 // on most layouts it is AltGr and types characters.
 bool IsChord(Uint16 mod) { return (mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI)) != 0; }
 
-void Push(std::deque<TInputEvent>& out, TInputEvent::Kind kind, char ch = 0) {
-    TInputEvent event{kind, ch};
-    out.push_back(std::move(event));
-}
-
 }  // namespace
 
-void TKeyboard::Translate(const SDL_Event& e, TKeyTarget target, std::deque<TInputEvent>& out) {
+void TKeyboard::Translate(const SDL_Event& e, TKeyTarget target, TEventQueue& out) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: Key(e.key, target, out); break;
@@ -35,7 +30,7 @@ void TKeyboard::Translate(const SDL_Event& e, TKeyTarget target, std::deque<TInp
     }
 }
 
-void TKeyboard::Key(const SDL_KeyboardEvent& key, TKeyTarget target, std::deque<TInputEvent>& out) {
+void TKeyboard::Key(const SDL_KeyboardEvent& key, TKeyTarget target, TEventQueue& out) {
     const SDL_Keycode sym = key.keysym.sym;
     const bool chord = IsChord(key.keysym.mod);
     const char digit = DigitByPlace(key.keysym.scancode);
@@ -45,34 +40,34 @@ void TKeyboard::Key(const SDL_KeyboardEvent& key, TKeyTarget target, std::deque<
     if (target == TKeyTarget::Box) {
         if (key.type == SDL_KEYDOWN &&
             (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_SPACE || sym == SDLK_ESCAPE))
-            Push(out, TInputEvent::CloseBox);
+            out.Push(TInputEvent::CloseBox);
         return;
     }
     if (sym == SDLK_SPACE) {
         if (key.type == SDL_KEYDOWN && !key.repeat) spaceWentDown_ = target == TKeyTarget::Main;
         if (key.type == SDL_KEYUP && spaceWentDown_) {
             spaceWentDown_ = false;
-            if (target == TKeyTarget::Main) Push(out, TInputEvent::SpaceUp);
+            if (target == TKeyTarget::Main) out.Push(TInputEvent::SpaceUp);
         }
         return;
     }
     if (key.type == SDL_KEYUP || target != TKeyTarget::Main || chord) return;
     if (digit) {
-        Push(out, TInputEvent::Char, digit);
+        out.Push(TInputEvent::Char, digit);
         return;
     }
     // Keys that type a character but bring no text of their own.
     switch (sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: Push(out, TInputEvent::Return); break;
-        case SDLK_TAB: Push(out, TInputEvent::Tab); break;
-        case SDLK_BACKSPACE: Push(out, TInputEvent::Char, '\b'); break;
-        case SDLK_ESCAPE: Push(out, TInputEvent::Char, '\x1b'); break;
+        case SDLK_KP_ENTER: out.Push(TInputEvent::Return); break;
+        case SDLK_TAB: out.Push(TInputEvent::Tab); break;
+        case SDLK_BACKSPACE: out.Push(TInputEvent::Char, '\b'); break;
+        case SDLK_ESCAPE: out.Push(TInputEvent::Char, '\x1b'); break;
         default: break;
     }
 }
 
-void TKeyboard::Text(const SDL_TextInputEvent& text, TKeyTarget target, std::deque<TInputEvent>& out) {
+void TKeyboard::Text(const SDL_TextInputEvent& text, TKeyTarget target, TEventQueue& out) {
     if (dropNextText_) {
         dropNextText_ = false;
         return;
@@ -86,6 +81,6 @@ void TKeyboard::Text(const SDL_TextInputEvent& text, TKeyTarget target, std::deq
         if (extra) cp &= 0x3F >> extra;
         ++p;
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
-        Push(out, TInputEvent::Char, cp < 256 ? char(cp) : '?');
+        out.Push(TInputEvent::Char, cp < 256 ? char(cp) : '?');
     }
 }

@@ -9,8 +9,6 @@
 #pragma once
 #include <SDL.h>
 
-#include <deque>
-
 #include "backend.h"
 
 // Which of our windows an event belongs to.
@@ -20,11 +18,11 @@ class TKeyboard {
 public:
     // Takes a key-down, key-up or text event meant for `target` and adds
     // what it means to `out`; other events are left alone.
-    void Translate(const SDL_Event& e, TKeyTarget target, std::deque<TInputEvent>& out);
+    void Translate(const SDL_Event& e, TKeyTarget target, TEventQueue& out);
 
 private:
-    void Key(const SDL_KeyboardEvent& key, TKeyTarget target, std::deque<TInputEvent>& out);
-    void Text(const SDL_TextInputEvent& text, TKeyTarget target, std::deque<TInputEvent>& out);
+    void Key(const SDL_KeyboardEvent& key, TKeyTarget target, TEventQueue& out);
+    void Text(const SDL_TextInputEvent& text, TKeyTarget target, TEventQueue& out);
 
     // The last key press gave its character itself, or was a chord: the
     // text SDL sends for that same press is not wanted.

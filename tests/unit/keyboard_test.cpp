@@ -88,7 +88,7 @@ const Press kPresses[] = {
     {"chord", "Alt+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT, nullptr, ""},
 };
 
-std::string Describe(const std::deque<TInputEvent>& events) {
+std::string Describe(const TEventQueue& events) {
     std::string out;
     for (const TInputEvent& e : events) {
         switch (e.kind) {
@@ -122,7 +122,7 @@ SDL_Event TextEvent(const char* text) {
 }
 
 // A press as SDL sends it: the key goes down, its text follows, the key comes up.
-void Feed(TKeyboard& keyboard, const Press& p, TKeyTarget target, std::deque<TInputEvent>& out) {
+void Feed(TKeyboard& keyboard, const Press& p, TKeyTarget target, TEventQueue& out) {
     keyboard.Translate(KeyEvent(SDL_KEYDOWN, p), target, out);
     if (p.text) keyboard.Translate(TextEvent(p.text), target, out);
     keyboard.Translate(KeyEvent(SDL_KEYUP, p), target, out);
@@ -134,7 +134,7 @@ std::string Name(const Press& p) { return std::string(p.layout) + " " + p.what; 
 void ExpectEachPressAlone(std::span<const Press> presses, TKeyTarget target) {
     for (const Press& p : presses) {
         TKeyboard keyboard;
-        std::deque<TInputEvent> out;
+        TEventQueue out;
         Feed(keyboard, p, target, out);
         EXPECT_EQ(Describe(out), p.received) << Name(p);
     }
@@ -147,7 +147,7 @@ TEST(Keyboard, EachPressGivesTheWindowWhatItsLabelSays) { ExpectEachPressAlone(k
 TEST(Keyboard, PressesInARowGiveOneCharacterEach) {
     for (int round = 0; round < 2; ++round) {
         TKeyboard keyboard;
-        std::deque<TInputEvent> out;
+        TEventQueue out;
         std::string expected;
         for (const Press& p : kPresses) {
             Feed(keyboard, p, TKeyTarget::Main, out);
@@ -156,7 +156,7 @@ TEST(Keyboard, PressesInARowGiveOneCharacterEach) {
         EXPECT_EQ(Describe(out), expected);
         // The second round goes through the table backwards.
         std::vector<Press> reversed(std::rbegin(kPresses), std::rend(kPresses));
-        out.clear();
+        out.Clear();
         expected.clear();
         for (const Press& p : reversed) {
             Feed(keyboard, p, TKeyTarget::Main, out);
@@ -173,7 +173,7 @@ TEST(Keyboard, AHeldKeyRepeatsOneCharacterAtATime) {
     const Press usX{"us", "x held", SDL_SCANCODE_X, SDLK_x, 0, "x", "x"};
     for (const Press& p : {frSix, keypadFour, usX}) {
         TKeyboard keyboard;
-        std::deque<TInputEvent> out;
+        TEventQueue out;
         keyboard.Translate(KeyEvent(SDL_KEYDOWN, p), TKeyTarget::Main, out);
         if (p.text) keyboard.Translate(TextEvent(p.text), TKeyTarget::Main, out);
         for (int i = 0; i < 4; ++i) {
@@ -188,7 +188,7 @@ TEST(Keyboard, AHeldKeyRepeatsOneCharacterAtATime) {
 // Text with no key press before it (an input method's) is typed as it comes.
 TEST(Keyboard, TextWithoutAKeyPressGoesThrough) {
     TKeyboard keyboard;
-    std::deque<TInputEvent> out;
+    TEventQueue out;
     keyboard.Translate(TextEvent("5x"), TKeyTarget::Main, out);
     EXPECT_EQ(Describe(out), "5x");
 }
@@ -212,7 +212,7 @@ TEST(Keyboard, KeysInAMessageBoxCloseItAndReachNothingElse) {
 TEST(Keyboard, SpaceClicksOnlyWhenItWentDownInTheWindow) {
     const Press space{"us", "space", SDL_SCANCODE_SPACE, SDLK_SPACE, 0, " ", ""};
     TKeyboard keyboard;
-    std::deque<TInputEvent> out;
+    TEventQueue out;
     keyboard.Translate(KeyEvent(SDL_KEYDOWN, space), TKeyTarget::Box, out);
     keyboard.Translate(KeyEvent(SDL_KEYUP, space), TKeyTarget::Main, out);
     EXPECT_EQ(Describe(out), "<CloseBox>");

@@ -17,8 +17,13 @@ struct SDL_Rect;
 // The display's density in dots per inch, 0 when it does not say.
 double DisplayDpi(SDL_Window* window);
 
-// The X display under the window, or null when it is not on X11.
-void* X11Display(SDL_Window* window);
+// The X connection (a Display*) and the X window under an SDL window: the
+// one place that asks SDL for them. Both null when the window is not on X11.
+struct TX11Handles {
+    void* display = nullptr;
+    unsigned long window = 0;
+};
+TX11Handles X11HandlesOf(SDL_Window* window);
 // Waits until the server has answered everything asked so far.
 void X11Sync(void* display);
 // The X window under an SDL window, or 0 when it is not on X11. Errors about

@@ -15,10 +15,8 @@
 // pixels over its size in mm. 0 when the window is not on X11 (native
 // Wayland shows the scene 1:1).
 double DisplayDpi(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-    Display* display = info.info.x11.display;
+    Display* display = static_cast<Display*>(X11HandlesOf(window).display);
+    if (!display) return 0;
     if (const char* resources = XResourceManagerString(display)) {
         if (const char* at = std::strstr(resources, "Xft.dpi:")) {
             double dpi = std::atof(at + 8);
@@ -30,11 +28,11 @@ double DisplayDpi(SDL_Window* window) {
     return mm > 0 ? DisplayWidth(display, screen) * 25.4 / mm : 0;
 }
 
-void* X11Display(SDL_Window* window) {
+TX11Handles X11HandlesOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return info.info.x11.display;
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return {info.info.x11.display, info.info.x11.window};
 }
 
 // ---- Windows that go away behind our back -----------------------------------
@@ -66,12 +64,11 @@ int ForgiveGoneWindows(Display* display, XErrorEvent* error) {
 
 // The first call also puts our error handler in place.
 unsigned long X11WindowOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    unsigned long xWindow = X11HandlesOf(window).window;
+    if (!xWindow) return 0;
     if (!previousHandler) previousHandler = XSetErrorHandler(ForgiveGoneWindows);
-    if (!IsOurs(info.info.x11.window)) ourWindows.push_back(info.info.x11.window);
-    return info.info.x11.window;
+    if (!IsOurs(xWindow)) ourWindows.push_back(xWindow);
+    return xWindow;
 }
 
 // So that errors about windows already gone come to our handler: SDL puts

@@ -14,7 +14,7 @@ double DisplayDpi(SDL_Window* window) {
     return horizontal;
 }
 
-void* X11Display(SDL_Window*) { return nullptr; }
+TX11Handles X11HandlesOf(SDL_Window*) { return {}; }
 void X11Sync(void*) {}
 unsigned long X11WindowOf(SDL_Window*) { return 0; }
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg&) { return 0; }

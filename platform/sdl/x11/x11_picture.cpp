@@ -12,7 +12,7 @@
 #include "x11.h"  // first: the X headers' macros must not reach the standard ones it includes
 
 #include <SDL.h>
-#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
@@ -168,12 +168,10 @@ private:
 }  // namespace
 
 std::unique_ptr<TX11Picture> MakeX11Picture(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    Display* display = info.info.x11.display;
+    TX11Handles x11 = X11HandlesOf(window);
+    Display* display = static_cast<Display*>(x11.display);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return nullptr;
+    if (!display || !XGetWindowAttributes(display, x11.window, &attributes)) return nullptr;
     if (!TakesOurPixels(display, attributes)) return nullptr;
-    return std::make_unique<X11Picture>(display, info.info.x11.window, attributes.depth);
+    return std::make_unique<X11Picture>(display, x11.window, attributes.depth);
 }

@@ -54,7 +54,7 @@ public:
     }
 
     bool Attach(SDL_Window* window) override {
-        display_ = static_cast<Display*>(X11Display(window));
+        display_ = static_cast<Display*>(X11HandlesOf(window).display);
         displayFd_ = display_ ? ConnectionNumber(display_) : -1;
         attached_.store(display_ != nullptr);
         return display_ != nullptr;

@@ -1,0 +1,144 @@
+#include "sdl_boxes.h"
+
+#include <algorithm>
+
+#include "canvas.h"
+#include "text.h"
+#include "x11/x11.h"
+
+// A message box: caption, text, one OK button.
+struct TSdlBoxes::Box {
+    SDL_Window* window = nullptr;
+    unsigned long xWindow = 0;  // on X11
+    std::unique_ptr<TSurface> surface;
+    TButton ok;
+    std::string text;
+    TFont font;
+    int textX = 0, textY = 0;
+    int scale = 1;  // window pixels per box pixel, each way: the game window's
+};
+
+namespace {
+
+// Wide enough for the text, and for a window manager's title bar to
+// show the caption whole beside its buttons.
+int BoxWidth(const std::string& caption, int textWidth) {
+    const TFont titleFace{"Sans", 16, true, clWindowText};
+    const int titleButtons = 100;  // close, maximise, minimise and the frame's margins
+    int captionWidth = MeasureText(titleFace, caption).Width + titleButtons;
+    return std::max({textWidth + 2 * 24, captionWidth, 230});
+}
+
+}  // namespace
+
+TSdlBoxes::TSdlBoxes(TVideoDriver driver) : driver_(driver) {}
+
+TSdlBoxes::~TSdlBoxes() {
+    while (!boxes_.empty()) CloseNewest();
+    for (SDL_Window* window : spare_) SDL_DestroyWindow(window);
+}
+
+void TSdlBoxes::Open(const std::string& caption, const std::string& text, const TFont& font, SDL_Window* owner,
+                     int scale) {
+    auto box = std::make_unique<Box>();
+    box->text = text;
+    box->font = font;
+    box->scale = scale;
+    TTextSize size = MeasureText(box->font, text);
+    int width = BoxWidth(caption, size.Width);
+    int height = size.Height + 24 + 16 + 25 + 12;
+    box->textX = (width - size.Width) / 2;
+    box->textY = 24;
+    box->ok.Caption = "OK";
+    box->ok.Font = box->font;
+    box->ok.SetBounds((width - 75) / 2, height - 25 - 12, 75, 25);
+    box->ok.SetFocused(true);
+    box->surface = std::make_unique<TSurface>(width, height, clBtnFace);
+    box->window = WindowFor(caption, owner, width * scale, height * scale);
+    if (!box->window) throw TPlatformError("cannot open a message box: " + SdlReason());
+    // Painted first: setting up its surface may give it a new X window
+    // (as for the game window), and what follows belongs to that one.
+    Paint(*box);
+    box->xWindow = X11WindowOf(box->window);
+    // Transient for the game window: above the game, not above every
+    // other application.
+    if (owner) SDL_SetWindowModalFor(box->window, owner);
+    RaiseWithKeyboard(box->window, driver_);
+    boxes_.push_back(std::move(box));
+}
+
+// On native Wayland a box window is hidden and kept rather than
+// destroyed: an event for the closed box's decoration frame (libdecor)
+// can still come after SDL has freed the window's data, and SDL then
+// crashes on it. A kept window's data stays valid; the next box reuses it.
+SDL_Window* TSdlBoxes::CloseNewest() {
+    if (boxes_.empty()) return nullptr;
+    SDL_Window* window = boxes_.back()->window;
+    boxes_.pop_back();
+    if (driver_ == TVideoDriver::Wayland) {
+        SDL_HideWindow(window);
+        spare_.push_back(window);
+    } else {
+        SDL_DestroyWindow(window);
+    }
+    return boxes_.empty() ? nullptr : boxes_.back()->window;
+}
+
+// A box window, centred on the screen the game is on.
+SDL_Window* TSdlBoxes::WindowFor(const std::string& caption, SDL_Window* owner, int width, int height) {
+    int screen = owner ? std::max(0, SDL_GetWindowDisplayIndex(owner)) : 0;
+    int centred = int(SDL_WINDOWPOS_CENTERED_DISPLAY(screen));
+    if (!spare_.empty()) {
+        SDL_Window* window = spare_.back();
+        spare_.pop_back();
+        SDL_SetWindowTitle(window, caption.c_str());
+        SDL_SetWindowSize(window, width, height);
+        SDL_SetWindowPosition(window, centred, centred);
+        SDL_ShowWindow(window);
+        return window;
+    }
+    return SDL_CreateWindow(caption.c_str(), centred, centred, width, height, 0);
+}
+
+TSdlBoxes::Box* TSdlBoxes::Find(Uint32 windowId) const {
+    for (auto& box : boxes_)
+        if (SDL_GetWindowID(box->window) == windowId) return box.get();
+    return nullptr;
+}
+
+unsigned long TSdlBoxes::NewestXWindow() const { return boxes_.empty() ? 0 : boxes_.back()->xWindow; }
+
+void TSdlBoxes::Paint(Box& box) {
+    TCanvas canvas(*box.surface);
+    canvas.Brush.Color = clBtnFace;
+    canvas.FillRect(box.surface->Bounds());
+    PaintEdge(canvas, box.surface->Bounds(), false);
+    DrawText(canvas, box.font, box.textX, box.textY, box.text);
+    box.ok.Paint(canvas);
+    SDL_Surface* target = SDL_GetWindowSurface(box.window);
+    if (!target) return;
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(box.surface->Row(0), box.surface->Width(),
+                                                           box.surface->Height(), 32, box.surface->Width() * 4,
+                                                           SDL_PIXELFORMAT_RGB888);
+    if (box.scale == 1) SDL_BlitSurface(view, nullptr, target, nullptr);
+    else SDL_BlitScaled(view, nullptr, target, nullptr);  // nearest: crisp blocks like the scene
+    SDL_FreeSurface(view);
+    SDL_UpdateWindowSurface(box.window);
+}
+
+bool TSdlBoxes::TranslateMouse(const SDL_MouseButtonEvent& m, TEventQueue& out) {
+    Box* box = Find(m.windowID);
+    if (!box) return false;
+    if (m.button == SDL_BUTTON_LEFT && m.type == SDL_MOUSEBUTTONUP &&
+        box->ok.BoundsRect().Contains(m.x / box->scale, m.y / box->scale))
+        out.Push(TInputEvent::CloseBox);
+    return true;
+}
+
+bool TSdlBoxes::TranslateWindow(const SDL_WindowEvent& w, TEventQueue& out) {
+    Box* box = Find(w.windowID);
+    if (!box) return false;
+    if (w.event == SDL_WINDOWEVENT_CLOSE) out.Push(TInputEvent::CloseBox);
+    if (w.event == SDL_WINDOWEVENT_EXPOSED) Paint(*box);
+    return true;
+}

@@ -1,0 +1,77 @@
+#include "sdl_video.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "backend.h"
+#include "own_process.h"
+
+namespace {
+
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Which of SDL's display drivers to use. X11 whenever DISPLAY is set, also
+// on a Wayland desktop (XWayland): the window goes where it is placed and
+// the loop sleeps on the X connection. Native Wayland only when it is the
+// one display there is. A player's own SDL_VIDEODRIVER wins over both.
+std::string ChooseDriver() {
+    if (IsSet("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+    if (IsSet("DISPLAY")) return "x11";
+    if (IsSet("WAYLAND_DISPLAY")) return "wayland";
+    return "";
+}
+
+TVideoDriver DriverInUse() {
+    const char* name = SDL_GetCurrentVideoDriver();
+    if (name && std::strcmp(name, "x11") == 0) return TVideoDriver::X11;
+    if (name && std::strcmp(name, "wayland") == 0) return TVideoDriver::Wayland;
+    return TVideoDriver::Other;
+}
+
+}  // namespace
+
+std::string SdlReason(const std::string& otherwise) {
+    // SDL sometimes leaves a stale or garbled message; say something plain then.
+    const char* reason = SDL_GetError();
+    if (!reason || !*reason) return otherwise;
+    for (const char* p = reason; *p; ++p)
+        if (*p < 32 || *p > 126) return otherwise;
+    return reason;
+}
+
+// Only a real display will do: SDL would otherwise fall back to drawing
+// off screen, and the player would see nothing at all.
+TVideoDriver OpenDisplay() {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL's own handlers would only queue a quit, seen at the next
+    // wake-up: ours wake the loop at once.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::string drivers = ChooseDriver();
+    if (drivers.empty()) throw TPlatformError("cannot open a window: no display is set (DISPLAY is empty)");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Xlib itself writes a refusing server's reason on stderr, in its own
+    // words; the error below says it once, for the player.
+    int failed;
+    {
+        TQuietStderr quiet;
+        failed = SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (failed != 0) {
+        // SDL's own words ("x11 not available") mean nothing to a player.
+        const char* name = std::getenv(drivers == "wayland" ? "WAYLAND_DISPLAY" : "DISPLAY");
+        std::string where = name && *name ? std::string("the display \"") + name + "\" cannot be reached"
+                                          : std::string("the display cannot be reached");
+        throw TPlatformError("cannot open a window: " + where);
+    }
+    return DriverInUse();
+}
+
+void RaiseWithKeyboard(SDL_Window* window, TVideoDriver driver) {
+    SDL_RaiseWindow(window);
+    if (driver == TVideoDriver::X11) SDL_SetWindowInputFocus(window);
+}

@@ -1,0 +1,97 @@
+#include "sdl_window.h"
+
+#include <algorithm>
+
+#include "backend.h"
+#include "colors.h"
+#include "x11/x11.h"
+
+// ---- Creation ------------------------------------------------------------
+
+TSdlWindow::TSdlWindow(const TForm& form, TVideoDriver driver) {
+    window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(), form.ClientHeight(),
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
+    try {
+        presenter_ = MakePresenter(window_, driver);
+    } catch (...) {
+        SDL_DestroyWindow(window_);
+        throw;
+    }
+    xWindow_ = X11WindowOf(window_);
+    ShowIcon(form.Icon);
+    FitToScreen(form);
+}
+
+TSdlWindow::~TSdlWindow() {
+    if (sceneView_) SDL_FreeSurface(sceneView_);
+    presenter_.reset();
+    SDL_DestroyWindow(window_);
+}
+
+// On a display of about twice the usual density (96 dpi) the scene is
+// shown twice as large, each pixel a crisp 2 x 2 block; the game itself
+// still paints in its own pixels. The scale is the largest the density
+// asks for that still fits the screen's usable area with the frame. The
+// window's outer corner goes where the form says, or as near as keeps
+// as much of it as possible on the screen.
+void TSdlWindow::FitToScreen(const TForm& form) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    int screen = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (SDL_GetDisplayUsableBounds(screen, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        SDL_GetDisplayBounds(screen, &usable);
+    int wanted = std::clamp(int(DisplayDpi(window_) / 96 + 0.25), 1, 16);
+    scale_ = 1;
+    for (int s = wanted; s > 1 && scale_ == 1; --s)
+        if (form.ClientWidth() * s + left + right <= usable.w && form.ClientHeight() * s + top + bottom <= usable.h)
+            scale_ = s;
+    if (scale_ > 1) SDL_SetWindowSize(window_, form.ClientWidth() * scale_, form.ClientHeight() * scale_);
+    int outerWidth = form.ClientWidth() * scale_ + left + right;
+    int outerHeight = form.ClientHeight() * scale_ + top + bottom;
+    int x = std::max(usable.x, std::min(form.Left, usable.x + usable.w - outerWidth));
+    int y = std::max(usable.y, std::min(form.Top, usable.y + usable.h - outerHeight));
+    // The position is the window's outer corner: move the client area in by the frame.
+    if (x + left != form.Left || y + top != form.Top) SDL_SetWindowPosition(window_, x + left, y + top);
+}
+
+void TSdlWindow::ShowIcon(const TIcon& icon) {
+    if (!icon.Pixels || icon.Size <= 0) return;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.Pixels), icon.Size,
+                                                              icon.Size, 32, icon.Size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!picture) return;
+    SDL_SetWindowIcon(window_, picture);
+    SDL_FreeSurface(picture);
+}
+
+// ---- Presenting ----------------------------------------------------------
+
+void TSdlWindow::Present(TSurface& scene, const std::vector<TRect>& changed) {
+    SDL_Surface* target = presenter_->Pixels();
+    if (!target) return;
+    if (!sceneView_ || sceneView_->pixels != scene.Row(0)) {
+        if (sceneView_) SDL_FreeSurface(sceneView_);
+        sceneView_ = SDL_CreateRGBSurfaceWithFormatFrom(scene.Row(0), scene.Width(), scene.Height(), 32,
+                                                        scene.Width() * 4, SDL_PIXELFORMAT_RGB888);
+    }
+    std::vector<SDL_Rect> rects;
+    for (const TRect& r : changed) {
+        SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+        SDL_Rect dst{rect.x * scale_, rect.y * scale_, rect.w * scale_, rect.h * scale_};
+        if (scale_ == 1) SDL_BlitSurface(sceneView_, &rect, target, &dst);
+        else SDL_BlitScaled(sceneView_, &rect, target, &dst);  // nearest: whole blocks
+        rects.push_back(dst);
+    }
+    presenter_->Show(rects.data(), int(rects.size()));
+}
+
+void TSdlWindow::ShowAll() { presenter_->Show(nullptr, 0); }
+
+bool TSdlWindow::Refit(TColor color) {
+    SDL_Surface* target = presenter_->Pixels();
+    if (!target) return false;
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, RedOf(color), GreenOf(color), BlueOf(color)));
+    presenter_->Show(nullptr, 0);
+    return true;
+}
