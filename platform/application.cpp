@@ -39,6 +39,7 @@ void TApplication::Reset() {
     openBoxes_ = 0;
     limit_ = kNever;
     lastPresent_ = 0;
+    firstFrameInStep_ = kNever;
     heldBack_.clear();
     playerWaits_ = false;
     RandSeed = 0;  // a new run draws the same numbers
@@ -151,8 +152,12 @@ TMicros TApplication::Now() { return backend_->Clock().Now(); }
 
 void TApplication::HoldScreen(TMicros since, TMillis ms) {
     TBackend& backend = *backend_;
-    TMicros until = since + ms * 1000;
     PresentIfDue(true);
+    // Counted from the first frame that showed what was painted: on a busy
+    // machine the painting alone may take most of the time, and the player
+    // would see what it painted only for the rest.
+    bool shown = firstFrameInStep_ != kNever && firstFrameInStep_ >= since;
+    TMicros until = (shown ? firstFrameInStep_ : since) + ms * 1000;
     while (!terminated_ && backend.Clock().Now() < until) {
         if (backend.VirtualTime()) scheduler_->WaitUntilWorkersBlocked();
         TInputEvent event;
@@ -230,6 +235,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
 
 bool TApplication::RunOneReady() {
     stepStarted_ = backend_->Clock().Now();
+    firstFrameInStep_ = kNever;
     try {
         return scheduler_->RunOneReady();
     } catch (...) {
@@ -288,6 +294,7 @@ void TApplication::PresentIfDue(bool now) {
     if (!now && t - lastPresent_ < kFrame) return;
     backend_->Present(surface, surface.TakeChanges());
     lastPresent_ = t;
+    if (firstFrameInStep_ == kNever) firstFrameInStep_ = t;
     playerWaits_ = false;
     Trace("frame");
 }

@@ -48,7 +48,9 @@ public:
     TMicros Now();
 
     // UI thread, inside a step: keeps the window showing what is painted
-    // now until `ms` milliseconds after the moment `since` (of Now()).
+    // now until `ms` milliseconds after the first frame that showed any of
+    // it (on virtual time, where nothing is shown: after the moment `since`,
+    // of Now(), when the painting began).
     // Nothing else runs meanwhile: no timer step, no hand-off, and input
     // waits its turn, except a close request, which ends the hold at once.
     // On virtual time the clock moves on only once every worker is blocked,
@@ -87,6 +89,7 @@ private:
     TMicros lastPresent_ = 0;
     bool playerWaits_ = false;  // input since the last frame: show it without waiting for a step
     TMicros stepStarted_ = 0;  // when the timer step or hand-off now running began
+    TMicros firstFrameInStep_ = kNever;  // when a frame first showed what that step painted
     std::deque<TInputEvent> heldBack_;  // input that came while the screen was held
 };
 

@@ -56,4 +56,5 @@ done
 # A few real-window tests against the ThreadSanitizer build of the game itself.
 DISPLAY=$display scripts/window-tsan.sh build-thread
 scripts/windows.sh  # the Windows build, its tests and the exe under wine
+scripts/web.sh --test  # the browser build, played in headless Chromium
 echo "All tests passed."

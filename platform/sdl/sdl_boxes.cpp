@@ -54,6 +54,7 @@ void TSdlBoxes::Open(const std::string& caption, const std::string& text, const 
     box->ok.SetBounds((width - 75) / 2, height - 25 - 12, 75, 25);
     box->ok.SetFocused(true);
     box->surface = std::make_unique<TSurface>(width, height, clBtnFace);
+    // Sized, placed and the game's before it shows, like the game window.
     box->window = WindowFor(caption, owner, width * scale, height * scale);
     if (!box->window) throw TPlatformError("cannot open a message box: " + SdlReason());
     // Painted first: setting up its surface may give it a new X window
@@ -61,8 +62,11 @@ void TSdlBoxes::Open(const std::string& caption, const std::string& text, const 
     Paint(*box);
     box->xWindow = X11WindowOf(box->window);
     // Transient for the game window: above the game, not above every
-    // other application.
-    if (owner) SDL_SetWindowModalFor(box->window, owner);
+    // other application. SDL gives a Wayland window its owner only once
+    // it shows.
+    if (owner && driver_ != TVideoDriver::Wayland) SDL_SetWindowModalFor(box->window, owner);
+    SDL_ShowWindow(box->window);
+    if (owner && driver_ == TVideoDriver::Wayland) SDL_SetWindowModalFor(box->window, owner);
     RaiseWithKeyboard(box->window, driver_);
     boxes_.push_back(std::move(box));
 }
@@ -84,7 +88,7 @@ SDL_Window* TSdlBoxes::CloseNewest() {
     return boxes_.empty() ? nullptr : boxes_.back()->window;
 }
 
-// A box window, centred on the screen the game is on.
+// A box window, centred on the screen the game is on, not yet shown.
 SDL_Window* TSdlBoxes::WindowFor(const std::string& caption, SDL_Window* owner, int width, int height) {
     int screen = owner ? std::max(0, SDL_GetWindowDisplayIndex(owner)) : 0;
     int centred = int(SDL_WINDOWPOS_CENTERED_DISPLAY(screen));
@@ -94,10 +98,9 @@ SDL_Window* TSdlBoxes::WindowFor(const std::string& caption, SDL_Window* owner, 
         SDL_SetWindowTitle(window, caption.c_str());
         SDL_SetWindowSize(window, width, height);
         SDL_SetWindowPosition(window, centred, centred);
-        SDL_ShowWindow(window);
         return window;
     }
-    return SDL_CreateWindow(caption.c_str(), centred, centred, width, height, 0);
+    return SDL_CreateWindow(caption.c_str(), centred, centred, width, height, SDL_WINDOW_HIDDEN);
 }
 
 TSdlBoxes::Box* TSdlBoxes::Find(Uint32 windowId) const {

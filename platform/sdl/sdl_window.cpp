@@ -8,9 +8,12 @@
 
 // ---- Creation ------------------------------------------------------------
 
+// The window shows for the first time whole: at its size and place, with
+// its scale, caption and icon. A window shown first and fitted afterwards
+// jumps before the player's eyes, and a taskbar may catch it without its icon.
 TSdlWindow::TSdlWindow(const TForm& form, TVideoDriver driver) {
     window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(), form.ClientHeight(),
-                               SDL_WINDOW_RESIZABLE);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
     try {
         presenter_ = MakePresenter(window_, driver);
@@ -21,6 +24,8 @@ TSdlWindow::TSdlWindow(const TForm& form, TVideoDriver driver) {
     xWindow_ = X11WindowOf(window_);
     ShowIcon(form.Icon);
     FitToScreen(form);
+    SDL_ShowWindow(window_);
+    PlaceWithinFrame(form);
 }
 
 TSdlWindow::~TSdlWindow() {
@@ -29,31 +34,62 @@ TSdlWindow::~TSdlWindow() {
     SDL_DestroyWindow(window_);
 }
 
+namespace {
+
+// The window manager's frame around the client area; all 0 while it is
+// unknown (before the window is first shown) or there is none.
+struct TFrame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+TFrame FrameOf(SDL_Window* window) {
+    TFrame f;
+    if (SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) != 0) f = {};
+    return f;
+}
+
+SDL_Rect UsableArea(SDL_Window* window) {
+    SDL_Rect usable{0, 0, 0, 0};
+    int screen = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetDisplayUsableBounds(screen, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        SDL_GetDisplayBounds(screen, &usable);
+    return usable;
+}
+
+}  // namespace
+
 // On a display of about twice the usual density (96 dpi) the scene is
 // shown twice as large, each pixel a crisp 2 x 2 block; the game itself
 // still paints in its own pixels. The scale is the largest the density
-// asks for that still fits the screen's usable area with the frame. The
-// window's outer corner goes where the form says, or as near as keeps
-// as much of it as possible on the screen.
+// asks for that still fits the screen's usable area with the frame, as
+// far as the frame is known before the window shows. Then the window is
+// placed (PlaceWithinFrame).
 void TSdlWindow::FitToScreen(const TForm& form) {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    SDL_Rect usable{0, 0, 0, 0};
-    int screen = std::max(0, SDL_GetWindowDisplayIndex(window_));
-    if (SDL_GetDisplayUsableBounds(screen, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
-        SDL_GetDisplayBounds(screen, &usable);
+    TFrame f = FrameOf(window_);
+    SDL_Rect usable = UsableArea(window_);
     int wanted = std::clamp(int(DisplayDpi(window_) / 96 + 0.25), 1, 16);
     scale_ = 1;
     for (int s = wanted; s > 1 && scale_ == 1; --s)
-        if (form.ClientWidth() * s + left + right <= usable.w && form.ClientHeight() * s + top + bottom <= usable.h)
+        if (form.ClientWidth() * s + f.left + f.right <= usable.w && form.ClientHeight() * s + f.top + f.bottom <= usable.h)
             scale_ = s;
     if (scale_ > 1) SDL_SetWindowSize(window_, form.ClientWidth() * scale_, form.ClientHeight() * scale_);
-    int outerWidth = form.ClientWidth() * scale_ + left + right;
-    int outerHeight = form.ClientHeight() * scale_ + top + bottom;
+    PlaceWithinFrame(form);
+}
+
+// The window's outer corner goes where the form says, or as near as keeps
+// as much of it as possible on the screen. A window manager's frame may be
+// known only once the window shows: then this runs again and moves the
+// window if the frame asks for it, never changing its size.
+void TSdlWindow::PlaceWithinFrame(const TForm& form) {
+    TFrame f = FrameOf(window_);
+    SDL_Rect usable = UsableArea(window_);
+    int outerWidth = form.ClientWidth() * scale_ + f.left + f.right;
+    int outerHeight = form.ClientHeight() * scale_ + f.top + f.bottom;
     int x = std::max(usable.x, std::min(form.Left, usable.x + usable.w - outerWidth));
     int y = std::max(usable.y, std::min(form.Top, usable.y + usable.h - outerHeight));
-    // The position is the window's outer corner: move the client area in by the frame.
-    if (x + left != form.Left || y + top != form.Top) SDL_SetWindowPosition(window_, x + left, y + top);
+    // Created with its outer corner at the form's place; SDL places the
+    // client area, in by the frame.
+    if (x != form.Left || y != form.Top) SDL_SetWindowPosition(window_, x + f.left, y + f.top);
 }
 
 void TSdlWindow::ShowIcon(const TIcon& icon) {

@@ -46,6 +46,7 @@ public:
 
 private:
     void FitToScreen(const TForm& form);
+    void PlaceWithinFrame(const TForm& form);
     void ShowIcon(const TIcon& icon);
 
     SDL_Window* window_ = nullptr;

@@ -458,6 +458,7 @@ struct CloseMoment {
     const char* name;
     std::function<void(GameClosing&)> prepare;  // brings the game to the moment
     int signal = 0;                              // ended by this signal instead of a close request
+    int closeRequests = 1;                       // sent back to back
 };
 void PrintTo(const CloseMoment& m, std::ostream* out) { *out << m.name; }
 
@@ -649,10 +650,7 @@ public:
         if (putBack) x_->Map(window_);
     }
 
-    void AfterAnotherCloseRequest() {
-        ASSERT_NO_FATAL_FAILURE(ShowScene());
-        x_->RequestClose(window_);
-    }
+    void WithTheSceneShowing() { ASSERT_NO_FATAL_FAILURE(ShowScene()); }
 
 protected:
     void Note(const std::string& text) { std::printf("[ moment   ] %s: %s\n", GetParam().name, text.c_str()); }
@@ -666,7 +664,7 @@ TEST_P(GameClosing, ACloseRequestEndsTheGameWithStatus0) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(GetParam().prepare(*this));
     ASSERT_TRUE(game_->Running()) << "the game ended before the close request" << GameReport();
-    x_->RequestClose(window_);
+    for (int i = 0; i < GetParam().closeRequests; ++i) x_->RequestClose(window_);
     auto requested = Clock::now();
     std::optional<ExitStatus> status = game_->WaitFor(kCloseDeadline);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - requested).count();
@@ -698,7 +696,8 @@ const CloseMoment kMoments[] = {
     {"WhileCoveredByAnotherWindow", &GameClosing::WhileCovered},
     {"WhileMinimised", [](GameClosing& t) { t.OffTheScreen(false); }},
     {"RightAfterBeingRestored", [](GameClosing& t) { t.OffTheScreen(true); }},
-    {"RightAfterAnotherCloseRequest", &GameClosing::AfterAnotherCloseRequest},
+    // The second request comes while the game is ending after the first.
+    {"RightAfterAnotherCloseRequest", &GameClosing::WithTheSceneShowing, 0, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(AwkwardMoments, GameClosing, ::testing::ValuesIn(kMoments),

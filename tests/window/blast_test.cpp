@@ -19,9 +19,9 @@ namespace {
 
 constexpr Rgb kYellow{255, 255, 0};
 
-// The blast shows at least this long, and not much longer (generous bounds:
-// the game holds it 150 ms from its start, of which the painting takes one
-// frame or two before the first one is shown).
+// The blast shows at least this long, and not much longer. The game holds
+// it 150 ms from the first frame that shows it, however long a busy machine
+// takes to paint it; the bounds leave room for looks that come late.
 constexpr auto kShortestBlast = 120ms;
 constexpr auto kLongestBlast = 400ms;
 

@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "game_window.h"
+#include "map_watch.h"
 #include "x_client.h"
 
 namespace window_test {
@@ -31,10 +32,26 @@ TEST_F(GameWindow, AHelpBoxIsTheGamesDialogNotAboveOtherApplicationsAndWideEnoug
     std::optional<WindowGeometry> g = x_->Geometry(*box);
     ASSERT_TRUE(g);
     EXPECT_GE(g->width, kBoxWidthForCaption) << "a title bar would cut the caption \"" << kBoxCaption << "\"";
+
+    // So it was from the moment it first showed: sized, placed, and the game's.
+    std::optional<FirstMap> first = FirstMapOf(*box);
+    ASSERT_TRUE(first) << "the box's first map was not seen";
+    // SDL makes every window transient for the root at first: the owner is
+    // right at the first map only if the property did not change after it.
+    EXPECT_NE(first->Had("WM_TRANSIENT_FOR"), false) << "the box first showed as a window of its own";
+    EXPECT_FALSE(first->ChangedSince("WM_TRANSIENT_FOR")) << "the box was given its owner only after it showed";
+    EXPECT_EQ(first->width, g->width);
+    EXPECT_EQ(first->height, g->height);
+    EXPECT_EQ(first->x, g->rootX);
+    EXPECT_EQ(first->y, g->rootY);
 }
 
 TEST_F(GameWindow, CarriesItsIcon) {
     ASSERT_NO_FATAL_FAILURE(Launch());
+    // A taskbar looks for the icon when the window first shows.
+    std::optional<FirstMap> first = FirstMapOf(window_);
+    ASSERT_TRUE(first) << "the window's first map was not seen";
+    EXPECT_NE(first->Had("_NET_WM_ICON"), false) << "the window first showed without its icon";
     std::vector<long> icon = x_->Property(window_, "_NET_WM_ICON");
     ASSERT_GE(icon.size(), 2u) << "no _NET_WM_ICON on the game window";
     EXPECT_EQ(icon[0], 64);
@@ -74,8 +91,11 @@ TEST_F(GameWindow, WindowsDestroyedFromOutsideCountAsClosed) {
     ASSERT_TRUE(second) << "the second box did not follow the destroyed first" << GameReport();
     x_->DestroyWindow(*second);
     ASSERT_TRUE(WaitUntilGone(*second));
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(game_->Running()) << GameReport();
+    // The game goes on without its boxes: the keys steer again.
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
+    Problems left = WaitUntil(kShipArea, ShipAt(10));
+    ASSERT_TRUE(left.empty()) << "after both boxes were destroyed a 6 did not move the ship:" << Describe(left)
+                              << GameReport();
 
     x_->DestroyWindow(window_);
     std::optional<ExitStatus> status = game_->WaitFor(kExit);
@@ -100,21 +120,22 @@ TEST_P(GameOnScreen, ScalesAndPlacesTheWindowToFit) {
     const ScreenCase& c = GetParam();
     PrivateXServer server;
     if (std::optional<std::string> why = server.Start(c.screen)) GTEST_SKIP() << *why;
+    std::unique_ptr<MapWatch> watch = MapWatch::Start(server.Name().c_str());
+    ASSERT_TRUE(watch);
     ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
     ASSERT_TRUE(game.Started()) << game.StartError();
     std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
     ASSERT_TRUE(x);
     std::optional<Window> w = server.WaitForGameWindow(*x, game);
     ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
-    // The window first shows at 1:1; the game then sizes and places it, and
-    // a busy machine may show the first state for a moment.
-    auto settled = Clock::now() + 3s;
+    // Scaled and placed from the moment it first shows, and so it stays.
+    std::optional<FirstMap> first = watch->WaitForFirstMap(*w, Clock::now() + kReaction);
+    ASSERT_TRUE(first) << "the window's first map was not seen";
+    EXPECT_EQ(first->width, c.scale * kClientWidth) << "at its first map";
+    EXPECT_EQ(first->height, c.scale * kClientHeight) << "at its first map";
+    EXPECT_EQ(first->x, c.rootX) << "at its first map";
+    EXPECT_EQ(first->y, c.rootY) << "at its first map";
     std::optional<WindowGeometry> g = x->Geometry(*w);
-    while (g && (g->width != c.scale * kClientWidth || g->rootX != c.rootX || g->rootY != c.rootY) &&
-           Clock::now() < settled) {
-        std::this_thread::sleep_for(20ms);
-        g = x->Geometry(*w);
-    }
     ASSERT_TRUE(g);
     EXPECT_EQ(g->width, c.scale * kClientWidth);
     EXPECT_EQ(g->height, c.scale * kClientHeight);
@@ -132,7 +153,6 @@ TEST_P(GameOnScreen, ScalesAndPlacesTheWindowToFit) {
     };
     while (!gameShows() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(gameShows()) << "the window shows neither the title nor the scene";
-    std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(game.Running()) << "the game ended by itself; its stderr: " << game.Errors();
 
     x->RequestClose(*w);

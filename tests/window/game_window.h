@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 #include <vector>
 
 #include "child_process.h"
+#include "map_watch.h"
 #include "x_client.h"
 
 namespace window_test {
@@ -206,8 +206,11 @@ protected:
         if (game_ && game_->Running()) game_->Kill();
     }
 
-    // Starts the game and waits for its window.
+    // Starts the game and waits for its window. Its windows are watched
+    // from before it starts, so their first map is seen.
     void Launch() {
+        watch_ = MapWatch::Start();
+        ASSERT_TRUE(watch_) << "cannot watch the X display's windows";
         game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, EnvironmentWithout({}));
         ASSERT_TRUE(game_->Started()) << game_->StartError();
         std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
@@ -217,6 +220,16 @@ protected:
     }
 
     std::string GameReport() { return ReportOn(game_.get()); }
+
+    // How a window of the game's was when it first showed. A busy machine
+    // may let it show before the watcher looked at it: then whatever was
+    // set by that look cannot be told at the map, and is not judged.
+    std::optional<FirstMap> FirstMapOf(Window w) {
+        std::optional<FirstMap> first = watch_->WaitForFirstMap(w, Clock::now() + kReaction);
+        if (first && first->properties.size() < MapWatch::kWatched.size())
+            std::printf("[ first map] the window showed before the watcher looked at it\n");
+        return first;
+    }
 
     Clock::duration SinceStart() const { return Clock::now() - game_->StartedAt(); }
 
@@ -292,6 +305,7 @@ protected:
     }
 
     std::unique_ptr<XClient> x_;
+    std::unique_ptr<MapWatch> watch_;
     std::unique_ptr<ChildProcess> game_;
     Window window_ = 0;
     Clock::duration sceneSeenAfter_{};
@@ -308,29 +322,29 @@ inline std::optional<int> TopmostBlack(const Screenshot& shot) {
     return std::nullopt;
 }
 
-// An X server of the test's own, on a display number nobody uses.
+// An X server of the test's own. It picks a free display number itself
+// and says which on its standard output: other servers may start on this
+// machine at any moment, and a number found free may be taken meanwhile.
 class PrivateXServer {
 public:
     // Starts Xvfb with these screen settings; says why not when it cannot.
     std::optional<std::string> Start(std::vector<std::string> screen = {"-screen", "0", "1280x1024x24"}) {
-        for (int n = 150; n < 200; ++n) {
-            std::string number = std::to_string(n);
-            if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0 ||
-                access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0)
-                continue;
-            name_ = ":" + number;
-            std::vector<std::string> command = {"Xvfb", name_, "-nolisten", "tcp", "-noreset"};
-            command.insert(command.end(), screen.begin(), screen.end());
-            server_ = std::make_unique<ChildProcess>(command, EnvironmentWithout({}));
-            if (!server_->Started()) return "Xvfb cannot be started: " + server_->StartError();
-            auto deadline = Clock::now() + 10s;
-            while (server_->Running() && Clock::now() < deadline) {
+        std::vector<std::string> command = {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"};
+        command.insert(command.end(), screen.begin(), screen.end());
+        server_ = std::make_unique<ChildProcess>(command, EnvironmentWithout({}));
+        if (!server_->Started()) return "Xvfb cannot be started: " + server_->StartError();
+        auto deadline = Clock::now() + 20s;
+        for (;;) {
+            std::string said = server_->Output();
+            if (!said.empty() && said.back() == '\n') {
+                name_ = ":" + said.substr(0, said.size() - 1);
                 if (XClient::Connect(name_.c_str())) return std::nullopt;
-                std::this_thread::sleep_for(50ms);
+                return "Xvfb said it listens on " + name_ + ", but no connection is taken there";
             }
-            server_->Terminate(5s);  // another server took the number meanwhile: try the next
+            if (!server_->Running()) return "Xvfb ended at start: " + server_->Errors();
+            if (Clock::now() >= deadline) return "Xvfb did not start within 20 s";
+            std::this_thread::sleep_for(20ms);
         }
-        return "no free display number for a private Xvfb";
     }
     const std::string& Name() const { return name_; }
     // The environment for a game on this server alone.

@@ -50,7 +50,18 @@ TEST_F(GameWindow, KeysPressedWithCtrlAltOrSuperLeaveTheShipWhereItIs) {
     Problems left = WaitUntil(kShipArea, ShipAt(-10));
     EXPECT_TRUE(left.empty()) << "after Ctrl+6, Alt+6, Super+6, Ctrl+keypad 6, Alt+5 and 4:" << Describe(left)
                               << GameReport();
-    std::this_thread::sleep_for(300ms);
+
+    // A plain 5 now drops a bomb from the ship 10 px left of its start. A
+    // bomb Alt+5 had dropped, from the start, would have shown before it, in
+    // a column of its own.
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"5"}));
+    constexpr int kPlainColumn = kBombColumn - 10;
+    left = WaitUntil({kPlainColumn, 362, 1, 120}, [](const Screenshot& shot) {
+        for (int y = shot.Top(); y < shot.Bottom(); ++y)
+            if (shot.At(kPlainColumn, y) == kBlack) return Problems{};
+        return Problems{"no bomb below the ship after a plain 5"};
+    });
+    ASSERT_TRUE(left.empty()) << Describe(left) << GameReport();
     std::optional<Screenshot> shot = Shot(kBombPath);
     ASSERT_TRUE(shot);
     EXPECT_FALSE(TopmostBlack(*shot)) << "Alt+5 dropped a bomb";

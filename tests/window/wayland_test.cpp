@@ -211,7 +211,6 @@ TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
     ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
     ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return !HelpBoxSeen(*before, s); }, kReaction))
         << "the second help box did not close on Return" << GameReport();
-    std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(game_->Running()) << "the game ended when its help boxes closed" << GameReport();
 
     // Back in the game, keys steer the ship. weston hands the keyboard back

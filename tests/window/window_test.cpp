@@ -30,6 +30,14 @@ TEST_F(GameWindow, OpensWithItsCaptionSizeAndPlaceShowingTheTitleAndNoButton) {
     EXPECT_EQ(g->rootX, kPlacedX);
     EXPECT_EQ(g->rootY, kPlacedY);
     EXPECT_TRUE(x_->TakesDeleteWindow(window_)) << "a window manager's close button would kill the game instead";
+    // Already so when it first showed: the window does not jump into place.
+    std::optional<FirstMap> first = FirstMapOf(window_);
+    ASSERT_TRUE(first) << "the window's first map was not seen";
+    EXPECT_EQ(first->width, kClientWidth);
+    EXPECT_EQ(first->height, kClientHeight);
+    EXPECT_EQ(first->x, kPlacedX);
+    EXPECT_EQ(first->y, kPlacedY);
+    EXPECT_EQ(first->Had("WM_NAME"), true) << "the window first showed without its caption";
 
     // The title and the button's place are judged on the same screenshot.
     std::optional<Screenshot> shot;
@@ -315,42 +323,60 @@ TEST(GameOnAVanishingDisplay, EndsWhenItsXServerGoesAway) {
         << "the game crashed: " << status->Describe() << "; its stderr: " << game.Errors();
 }
 
+// The first submarine's scene on a screen four times the usual size may
+// take a while on a busy machine.
+constexpr auto kSlowScene = 9s;
+
 // A display of twice the usual density: the whole scene at twice the size,
-// every scene pixel a uniform 2 x 2 block.
+// every scene pixel a uniform 2 x 2 block. The window has that size from
+// the moment it first shows: a player never sees it jump from 1:1.
 TEST(GameOnADenseDisplay, ShowsTheSceneTwiceAsLargeAndCrisp) {
     PrivateXServer server;
     if (std::optional<std::string> why = server.Start({"-screen", "0", "2400x1600x24", "-dpi", "192"}))
         GTEST_SKIP() << *why;
+    std::unique_ptr<MapWatch> watch = MapWatch::Start(server.Name().c_str());
+    ASSERT_TRUE(watch);
     ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
     ASSERT_TRUE(game.Started()) << game.StartError();
     std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
     ASSERT_TRUE(x);
     std::optional<Window> w = server.WaitForGameWindow(*x, game);
     ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
+    std::optional<FirstMap> first = watch->WaitForFirstMap(*w, Clock::now() + kReaction);
+    ASSERT_TRUE(first) << "the window's first map was not seen";
+    EXPECT_EQ(first->width, 2 * 1073) << "the window first showed at this width";
+    EXPECT_EQ(first->height, 2 * 721) << "the window first showed at this height";
     std::optional<WindowGeometry> size = x->Geometry(*w);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 2 * 1073);
     EXPECT_EQ(size->height, 2 * 721);
 
-    // The first submarine takes the title away: then the scene shows.
-    auto deadline = Clock::now() + 15s;
-    auto skyAt = [&](int sx, int sy) {
-        std::optional<Screenshot> shot = x->Grab(*w, 2 * sx, 2 * sy, 1, 1);
-        return shot && shot->At(2 * sx, 2 * sy) == Rgb{0, 0, 255};
+    // The first submarine takes the title away: then the scene shows. The
+    // hull's left outline at scene x = 368 is window columns 736 and 737.
+    auto crisp = [&]() -> Problems {
+        std::optional<Screenshot> sky = x->Grab(*w, 2 * 600, 2 * 100, 1, 1);
+        if (!sky || sky->At(2 * 600, 2 * 100) != kSky) return {"the scene does not show: no sky at scene (600,100)"};
+        std::optional<Screenshot> shot = x->Grab(*w, 2 * 360, 2 * 340, 2 * 20, 2 * 10);
+        if (!shot) return {"the window's pixels cannot be read"};
+        Problems out;
+        const std::pair<int, Rgb> columns[] = {{734, kSky}, {735, kSky}, {736, kBlack}, {737, kBlack}, {738, kHull}};
+        for (int wy = 2 * 340; wy < 2 * 350; ++wy)
+            for (auto [wx, colour] : columns)
+                if (shot->At(wx, wy) != colour) {
+                    std::ostringstream line;
+                    line << "at window (" << wx << "," << wy << ") expected " << colour << ", saw " << shot->At(wx, wy);
+                    out.push_back(line.str());
+                }
+        return out;
     };
-    while (!skyAt(600, 100) && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(skyAt(600, 100)) << "the scene did not show";
-
-    // The hull's left outline at scene x = 368 is window columns 736 and 737.
-    std::optional<Screenshot> hull = x->Grab(*w, 2 * 360, 2 * 340, 2 * 20, 2 * 10);
-    ASSERT_TRUE(hull);
-    for (int wy = 2 * 340; wy < 2 * 350; ++wy) {
-        EXPECT_EQ(hull->At(734, wy), (Rgb{0, 0, 255})) << "row " << wy;
-        EXPECT_EQ(hull->At(735, wy), (Rgb{0, 0, 255})) << "row " << wy;
-        EXPECT_EQ(hull->At(736, wy), (Rgb{0, 0, 0})) << "row " << wy;
-        EXPECT_EQ(hull->At(737, wy), (Rgb{0, 0, 0})) << "row " << wy;
-        EXPECT_EQ(hull->At(738, wy), (Rgb{192, 220, 192})) << "row " << wy;
+    auto deadline = Clock::now() + kFirstSubmarine + kSlowScene;
+    Problems left = crisp();
+    while (!left.empty() && Clock::now() < deadline && game.Running()) {
+        std::this_thread::sleep_for(50ms);
+        left = crisp();
     }
+    EXPECT_TRUE(left.empty()) << "the scene at twice the size is not crisp:" << Describe(left)
+                              << "\nThe game's stderr: " << game.Errors();
     x->RequestClose(*w);
     std::optional<ExitStatus> status = game.WaitFor(kExit);
     ASSERT_TRUE(status);

@@ -5,6 +5,7 @@
 //   probe threads  the priorities of the game's threads
 //   probe move     starts moving the game's window from the keyboard, as its
 //                  system menu's Move does: Windows' own loop runs until Escape
+//   probe moving   whether that loop runs now
 //   probe close    asks the game's window to close (WM_CLOSE), even while a box disables it
 //   probe dpi N    tells the game's window it is now on a monitor of N dpi (WM_DPICHANGED),
 //                  as Windows does when it is dragged there
@@ -267,10 +268,19 @@ int main(int argc, char** argv) {
         HWND w = FindWindowW(L"TForm1", nullptr);
         return w && PostMessageW(w, WM_SYSCOMMAND, SC_MOVE, 0) ? 0 : 1;
     }
+    if (argc == 2 && std::strcmp(argv[1], "moving") == 0) {
+        HWND w = FindWindowW(L"TForm1", nullptr);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        bool moving = w && GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) &&
+                      (info.flags & GUI_INMOVESIZE);
+        std::printf("moving=%d\n", moving ? 1 : 0);
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "close") == 0) {
         HWND w = FindWindowW(L"TForm1", nullptr);
         return w && PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: probe window|box|threads|move|close|dpi N|version EXE|icons EXE|manifest EXE\n");
+    std::fprintf(stderr, "usage: probe window|box|threads|move|moving|close|dpi N|version EXE|icons EXE|manifest EXE\n");
     return 2;
 }

@@ -137,7 +137,7 @@ ok(f"\"5\" drops a bomb and it sinks (first seen at y = {first})")
 # Windows' own loop, as when the window is dragged: here its system menu's
 # Move, from the keyboard. The game goes on inside it.
 probe.raw("move")
-time.sleep(0.5)
+wait_for(lambda: probe("moving").get("moving") == "1", 5, "Windows' move loop did not start")
 below = find_bomb(Screen(origin), column)
 wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= (below or 0) + 10, 5,
          "the bomb stands still while Windows moves the window")
@@ -152,8 +152,7 @@ expected = {"caption": BOX_CAPTION, "text": "Use Keys 4 and 6 to Move", "buttons
 if len(boxes) != 1 or any(boxes[0].get(k) != v for k, v in expected.items()):
     fail(f"the message boxes are {boxes}, expected one: {expected}")
 ok(f"\"Help Me!\" opens Windows' message box: \"{BOX_CAPTION}\", \"Use Keys 4 and 6 to Move\", OK only, no icon")
-if probe("window").get("enabled") != "0":
-    fail("the game's window still takes input under the box")
+wait_for(lambda: probe("window").get("enabled") == "0", 5, "the game's window still takes input under the box")
 ok("the game's window takes no input while the box is open")
 below = find_bomb(Screen(origin), column)
 wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= (below or 0) + 10, 5,

@@ -1,0 +1,22 @@
+// What the browser backend's C++ files share with the page's JavaScript
+// (web_library.js): the calls into the page. The page runs on the browser's
+// own thread; the game's UI thread and its workers are Web Workers.
+#pragma once
+#include <cstdint>
+
+extern "C" {
+// Game thread, run on the page's thread while the caller waits.
+void kelvaro_open_window(const char* caption, const std::uint32_t* iconPixels, int iconSize);
+void kelvaro_open_box(int number, const char* caption, const char* text);
+// Any thread, run on the page's thread later: they carry no pointers.
+void kelvaro_close_box(int number);
+void kelvaro_request_frame();
+// Game thread, run on the page's thread while the caller waits; the page
+// answers later through web_picture_decoded or web_picture_failed.
+void kelvaro_decode_jpeg(const std::uint8_t* data, int size, void* request);
+// Game thread itself (a worker's own canvas): the size of a caption, and
+// its letters' coverage, one byte a pixel, in a box of that size.
+void kelvaro_measure_text(const char* family, int height, int bold, const char* text, int* widthHeightAscent);
+void kelvaro_draw_text(const char* family, int height, int bold, const char* text, int width, int height2,
+                       int ascent, std::uint8_t* coverage);
+}

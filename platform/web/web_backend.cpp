@@ -1,0 +1,251 @@
+// The backend in a browser. The page's own thread must never block, so the
+// game's UI thread is a worker (main runs on a thread of its own): it
+// sleeps on a condition variable as on the desktop, the page hands it input
+// through a queue, and it hands the page frames through a shared picture
+// that the page copies to the canvas on its next display frame. Boxes are
+// the page's <dialog>s; the game goes on behind them.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "backend.h"
+#include "form.h"
+#include "web.h"
+
+namespace {
+
+constexpr int kMostRects = 32;  // beyond this, one box around them all
+
+struct Box {
+    int number = 0;
+    bool closed = false;       // the player pressed OK
+    bool closeQueued = false;  // and the application has been told
+};
+
+// Everything the page's thread and the game's threads share. It outlives
+// any backend: the page may still call in while the game shuts down.
+struct PageLink {
+    std::mutex mutex;  // the page holds it only to push; the game never while it sleeps
+    std::condition_variable arrived;
+    std::deque<TInputEvent> events;
+    bool woken = false;
+    std::vector<Box> boxes;  // open, the newest last
+
+    // The picture the page shows, as the canvas wants it (RGBA bytes), and
+    // what changed in it since the page last copied it.
+    std::mutex frameMutex;  // the page only tries it; busy, it tries next frame
+    std::vector<std::uint32_t> frame;
+    int width = 0, height = 0;
+    std::vector<TRect> changed;
+    bool frameRequested = false;
+};
+
+PageLink& Link() {
+    static PageLink* link = new PageLink;  // never destroyed: the page may call at any time
+    return *link;
+}
+
+// With the lock held: tells the application once the box on top is closed.
+void TellIfTopClosed(PageLink& link) {
+    if (link.boxes.empty()) return;
+    Box& top = link.boxes.back();
+    if (!top.closed || top.closeQueued) return;
+    top.closeQueued = true;
+    link.events.push_back({TInputEvent::CloseBox});
+    link.arrived.notify_one();
+}
+
+std::uint32_t CanvasPixel(TColor c) {
+    // Little-endian RGBA: red in the lowest byte, alpha opaque.
+    return 0xFF000000u | (std::uint32_t(BlueOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | std::uint32_t(RedOf(c));
+}
+
+class WebBackend : public TBackend {
+public:
+    ~WebBackend() override {
+        while (!Link().boxes.empty()) CloseMessageBox();
+        CloseWindow();
+    }
+
+    TClock& Clock() override { return clock_; }
+
+    void OpenWindow(TForm& form) override {
+        PageLink& link = Link();
+        {
+            std::lock_guard lock(link.frameMutex);
+            link.width = form.ClientWidth();
+            link.height = form.ClientHeight();
+            link.frame.assign(std::size_t(link.width) * link.height, CanvasPixel(form.Color));
+            link.changed.clear();
+        }
+        // The page first, then its first frame.
+        kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
+        open_ = true;
+        Present(form.Surface(), {form.Surface().Bounds()});
+    }
+
+    // The page keeps the last picture: a game that ended leaves it standing.
+    void CloseWindow() override { open_ = false; }
+
+    void Present(TSurface& surface, const std::vector<TRect>& changed) override {
+        PageLink& link = Link();
+        std::lock_guard lock(link.frameMutex);
+        if (link.frame.empty()) return;
+        for (const TRect& r : changed) {
+            TRect area = r.Intersect(surface.Bounds()).Intersect({0, 0, link.width, link.height});
+            if (area.Empty()) continue;
+            for (int y = area.Top; y < area.Bottom; ++y) {
+                const TColor* from = surface.Row(y) + area.Left;
+                std::uint32_t* to = link.frame.data() + std::size_t(y) * link.width + area.Left;
+                std::transform(from, from + (area.Right - area.Left), to, CanvasPixel);
+            }
+            AddChanged(link, area);
+        }
+        if (!link.changed.empty() && !link.frameRequested) {
+            link.frameRequested = true;
+            kelvaro_request_frame();
+        }
+    }
+
+    bool PollEvent(TInputEvent& event) override {
+        PageLink& link = Link();
+        std::lock_guard lock(link.mutex);
+        if (link.events.empty()) return false;
+        event = std::move(link.events.front());
+        link.events.pop_front();
+        return true;
+    }
+
+    void WaitForEvent(TMicros deadline) override {
+        PageLink& link = Link();
+        std::unique_lock lock(link.mutex);
+        auto ready = [&] { return !link.events.empty() || link.woken; };
+        if (deadline == kNever) {
+            link.arrived.wait(lock, ready);
+        } else {
+            auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(deadline - clock_.Now());
+            link.arrived.wait_until(lock, until, ready);
+        }
+        link.woken = false;
+    }
+
+    void Wake() override {
+        PageLink& link = Link();
+        std::lock_guard lock(link.mutex);
+        link.woken = true;
+        link.arrived.notify_one();
+    }
+
+    void OpenMessageBox(const std::string& caption, const std::string& text) override {
+        PageLink& link = Link();
+        int number = 0;
+        {
+            std::lock_guard lock(link.mutex);
+            number = ++boxesShown_;
+            link.boxes.push_back({number});
+        }
+        kelvaro_open_box(number, caption.c_str(), text.c_str());
+    }
+
+    // The box on top goes; if the player has not closed it, the page does.
+    void CloseMessageBox() override {
+        PageLink& link = Link();
+        std::lock_guard lock(link.mutex);
+        if (link.boxes.empty()) return;
+        kelvaro_close_box(link.boxes.back().number);
+        link.boxes.pop_back();
+        TellIfTopClosed(link);
+    }
+
+private:
+    static void AddChanged(PageLink& link, const TRect& area) {
+        if (int(link.changed.size()) < kMostRects) {
+            link.changed.push_back(area);
+            return;
+        }
+        TRect all = area;
+        for (const TRect& r : link.changed)
+            all = {std::min(all.Left, r.Left), std::min(all.Top, r.Top), std::max(all.Right, r.Right),
+                   std::max(all.Bottom, r.Bottom)};
+        link.changed.assign(1, all);
+    }
+
+    TRealClock clock_;
+    bool open_ = false;
+    int boxesShown_ = 0;
+};
+
+// Input kinds as the page numbers them.
+bool KindFromPage(int code, TInputEvent::Kind& kind) {
+    switch (code) {
+        case 1: kind = TInputEvent::Char; return true;
+        case 2: kind = TInputEvent::Return; return true;
+        case 3: kind = TInputEvent::SpaceUp; return true;
+        case 4: kind = TInputEvent::Tab; return true;
+        case 5: kind = TInputEvent::MouseDown; return true;
+        case 6: kind = TInputEvent::MouseUp; return true;
+        case 7: kind = TInputEvent::Expose; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TBackend> MakeDesktopBackend() { return std::make_unique<WebBackend>(); }
+
+// Called by the page, on its own thread.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_push_event(int code, int ch, int x, int y) {
+    TInputEvent event;
+    if (!KindFromPage(code, event.kind)) return;
+    event.ch = char(ch);
+    event.x = x;
+    event.y = y;
+    PageLink& link = Link();
+    std::lock_guard lock(link.mutex);
+    link.events.push_back(std::move(event));
+    link.arrived.notify_one();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
+    PageLink& link = Link();
+    std::lock_guard lock(link.mutex);
+    for (Box& box : link.boxes)
+        if (box.number == number) box.closed = true;
+    TellIfTopClosed(link);
+}
+
+// The page's display frame: if the picture is free, says where it is and
+// what changed in `out` (pixels, width, height, count, then left, top,
+// right, bottom each) and keeps it locked until web_frame_release.
+EMSCRIPTEN_KEEPALIVE int web_frame_take(int* out) {
+    PageLink& link = Link();
+    if (!link.frameMutex.try_lock()) return 0;
+    out[0] = int(reinterpret_cast<std::uintptr_t>(link.frame.data()));
+    out[1] = link.width;
+    out[2] = link.height;
+    out[3] = int(link.changed.size());
+    for (std::size_t i = 0; i < link.changed.size(); ++i) {
+        const TRect& r = link.changed[i];
+        int* at = out + 4 + 4 * i;
+        at[0] = r.Left, at[1] = r.Top, at[2] = r.Right, at[3] = r.Bottom;
+    }
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_frame_release() {
+    PageLink& link = Link();
+    link.changed.clear();
+    link.frameRequested = false;
+    link.frameMutex.unlock();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_frame_most_rects() { return kMostRects; }
+
+}  // extern "C"

@@ -1,0 +1,76 @@
+// The title picture in a browser: the browser's own decoder, on the page's
+// thread (it answers later, through a promise); the game thread waits.
+#include <emscripten/emscripten.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "jpeg.h"
+#include "web.h"
+
+namespace {
+
+struct DecodeRequest {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool ok = false;
+    TPicture picture;
+    std::string error;
+};
+
+void Finish(DecodeRequest& request, bool ok) {
+    std::lock_guard lock(request.mutex);
+    request.ok = ok;
+    request.finished = true;
+    request.done.notify_one();
+}
+
+}  // namespace
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TPicture& out, std::string& error) {
+    out = {};
+    DecodeRequest request;
+    kelvaro_decode_jpeg(data, int(size), &request);
+    std::unique_lock lock(request.mutex);
+    request.done.wait(lock, [&] { return request.finished; });
+    if (!request.ok) {
+        error = request.error;
+        return false;
+    }
+    out = std::move(request.picture);
+    return true;
+}
+
+// Called by the page, on its own thread. `rgba` is the picture's bytes,
+// red first, in memory the page took with malloc; it is ours to free.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_picture_decoded(void* context, int width, int height, std::uint8_t* rgba) {
+    auto& request = *static_cast<DecodeRequest*>(context);
+    {
+        std::lock_guard lock(request.mutex);
+        request.picture.Width = width;
+        request.picture.Height = height;
+        request.picture.Pixels.resize(std::size_t(width) * height);
+        for (std::size_t i = 0; i < request.picture.Pixels.size(); ++i) {
+            const std::uint8_t* p = rgba + 4 * i;
+            request.picture.Pixels[i] = RGB(p[0], p[1], p[2]);
+        }
+    }
+    std::free(rgba);
+    Finish(request, true);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_picture_failed(void* context, char* reason) {
+    auto& request = *static_cast<DecodeRequest*>(context);
+    {
+        std::lock_guard lock(request.mutex);
+        request.error = reason ? reason : "the browser cannot decode it";
+    }
+    std::free(reason);
+    Finish(request, false);
+}
+
+}  // extern "C"

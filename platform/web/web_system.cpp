@@ -1,0 +1,17 @@
+// The process and its threads in a browser: the page owns the process (no
+// descriptors to mend, no signals: closing the tab ends it), and Web Workers
+// have no priorities to lower.
+#include <pthread.h>
+
+#include "own_process.h"
+#include "thread_priority.h"
+
+void KeepStandardDescriptorsOpen() {}
+void CatchEndSignals() {}
+bool EndSignalArrived() { return false; }
+int EndSignalFd() { return -1; }
+// The console has the words; the page has no box of the system's to add.
+void ShowFatalError(const std::string&, const std::string&) {}
+
+int CurrentThreadId() { return int(reinterpret_cast<std::uintptr_t>(pthread_self())); }
+void SetThisThreadPriority(TThreadPriority) {}

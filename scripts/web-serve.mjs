@@ -1,0 +1,11 @@
+// A static web server for the built site, on 127.0.0.1, with the two
+// isolation headers a page needs to run WebAssembly threads.
+// Usage: node scripts/web-serve.mjs SITE_DIR [--port N] [--no-isolation]
+import { startServer } from '../tests/web/server.mjs';
+
+const args = process.argv.slice(2);
+const root = args.find((a) => !a.startsWith('--')) || 'build-web/site';
+const portAt = args.indexOf('--port');
+const port = portAt >= 0 ? Number(args[portAt + 1]) : 8080;
+const server = await startServer(root, { port, isolation: !args.includes('--no-isolation') });
+console.log(`Kelvaro is served at ${server.url}  (Ctrl+C ends it)`);

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Kelvaro in a browser: builds the static site (WebAssembly with threads,
+# the page, the service worker) into build-web/site/, and serves it on
+# 127.0.0.1 with the isolation headers threads need.
+# Usage: scripts/web.sh [--build | --serve | --test | --screenshot [OUT.png] | --bench]
+#   (none)        build, then serve and print the address
+#   --build       install what is missing and build build-web/site/
+#   --serve       serve build-web/site/ as it is
+#   --test        build, then play it in headless Chromium (tests/web/)
+#   --screenshot  build, then take docs/web-screenshot.png from a played page
+#   --bench       build, then measure it (bench/web_measure.mjs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-}
+build=build-web
+site=$build/site
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+apt_install() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_deps() {
+  # Debian's emscripten; its tools need Debian's acorn for Node.js.
+  apt_install emscripten node-acorn cmake zlib1g-dev g++
+  command -v npm >/dev/null || apt_install nodejs npm
+  [ "$mode" = --test ] || [ "$mode" = --screenshot ] || [ "$mode" = --bench ] && apt_install chromium
+  # The service worker the site ships and the tests' browser driver, as the
+  # lock file pins them; puppeteer-core never downloads a browser.
+  if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+  fi
+}
+
+# Emscripten's tools run on the Node.js at hand; Debian keeps acorn here.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
+
+build_site() {
+  emcmake cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build $build -j2 --target kelvaro
+  rm -rf $site
+  mkdir -p $site
+  cp $build/app/kelvaro.js $build/app/kelvaro.wasm $build/app/kelvaro.worker.js $site/
+  cp platform/web/page/index.html platform/web/page/page.js platform/web/page/page.css $site/
+  cp node_modules/coi-serviceworker/coi-serviceworker.min.js $site/coi-serviceworker.js
+  # The tab's icon before the game starts: the same drawing as the window's.
+  cp $build/assets/icons/32x32/apps/kelvaro.png $site/favicon.png
+  echo "Built $site/ ($(du -sb $site | cut -f1) bytes): copy it to any web host."
+}
+
+case "$mode" in
+  --build) install_deps; build_site ;;
+  --serve) exec node scripts/web-serve.mjs $site ;;
+  --test)
+    install_deps
+    build_site
+    node --test --test-concurrency=1 tests/web/
+    ;;
+  --screenshot)
+    install_deps
+    build_site
+    node tests/web/screenshot.mjs "${2:-docs/web-screenshot.png}"
+    ;;
+  --bench)
+    install_deps
+    build_site
+    node bench/web_measure.mjs
+    ;;
+  "") install_deps; build_site; exec node scripts/web-serve.mjs $site ;;
+  *) sed -n '2,12p' "$0" >&2; exit 2 ;;
+esac

@@ -1,0 +1,178 @@
+// The game played in Chromium as a person plays it: keys, the mouse, the
+// help boxes, and what the canvas shows.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, sceneToPage, site,
+         deadline } from './browser.mjs';
+
+let browser, server;
+before(async () => {
+  server = await startServer(site);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A game past its title picture; returns the page and where the hull is.
+async function playing() {
+  const page = await openPage(browser);
+  await play(page, server.url);
+  await page.keyboard.press('KeyX');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  return { page, ship };
+}
+
+test('the title picture shows first, a key takes it away, and the page is the window', async () => {
+  const page = await openPage(browser);
+  await play(page, server.url);
+  assert.equal(await page.title(), 'Kelvaro - as coded by Corvineth');
+  assert.match(await page.$eval('link[rel="icon"]', (l) => l.href), /^data:image\/png;base64,/);
+  // The title picture is dark navy where the scene has its sky and sea.
+  const dark = 'looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200';
+  assert.ok(await waitFor(page, dark));
+  await page.keyboard.press('KeyX');
+  await waitFor(page, 'looks.pixel(30, 200).join() === "0,0,255" && looks.pixel(30, 600).join() === "0,255,255"');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('4 and 6 steer the ship by 10 on the top row and the keypad, Num Lock on or off; chords do not', async () => {
+  const { page, ship } = await playing();
+  // The keypad with Num Lock off sends arrows, from the same keys' places.
+  const cdp = await page.createCDPSession();
+  const numLockOff = async (code, key, keyCode) => {
+    for (const type of ['rawKeyDown', 'keyUp'])
+      await cdp.send('Input.dispatchKeyEvent', { type, code, key, windowsVirtualKeyCode: keyCode, location: 3 });
+  };
+  const steps = [
+    { press: () => page.keyboard.press('Digit6'), move: +10 },
+    { press: () => page.keyboard.press('Numpad6'), move: +10 },
+    { press: () => page.keyboard.press('Digit4'), move: -10 },
+    { press: () => numLockOff('Numpad4', 'ArrowLeft', 37), move: -10 },
+    { press: () => numLockOff('Numpad6', 'ArrowRight', 39), move: +10 },
+    { press: () => page.keyboard.press('Numpad4'), move: -10 },
+  ];
+  let at = ship;
+  for (const step of steps) {
+    await step.press();
+    at += step.move;
+    await waitForHullAt(page, at);
+  }
+  // A chord is the browser's: nothing reaches the game. The 6 after it
+  // comes alone, so the ship stands one step on, not three.
+  for (const modifier of ['Control', 'Alt']) {
+    await page.keyboard.down(modifier);
+    await page.keyboard.press('Digit6');
+    await page.keyboard.up(modifier);
+  }
+  await page.keyboard.press('Digit6');
+  at += 10;
+  await waitForHullAt(page, at);
+  assert.equal(await hullLeft(page), at);
+  // The game's keys are the game's: the page does not scroll or search.
+  await page.evaluate(() => {
+    window.defaultPrevented = {};
+    document.addEventListener('keydown', (e) => { defaultPrevented[e.code + (e.ctrlKey ? '+ctrl' : '')] = e.defaultPrevented; });
+  });
+  await page.keyboard.press('Digit5');
+  await page.keyboard.press('Space');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Digit4');
+  await page.keyboard.up('Control');
+  assert.deepEqual(await page.evaluate(() => defaultPrevented),
+                   { Digit5: true, Space: true, 'ControlLeft+ctrl': false, 'Digit4+ctrl': false });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('5 drops a bomb under the ship and it sinks', async () => {
+  const { page, ship } = await playing();
+  await page.keyboard.press('Digit5');
+  // The bomb is black in the sea below the ship, lower and lower.
+  const first = await waitFor(page, 'looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 65);
+  const later = await waitFor(page, 'looks.blackBelow(arg.x) >= arg.first + 10 && looks.blackBelow(arg.x)', { x: ship + 65, first });
+  assert.ok(later >= first + 10, `the bomb went from ${first} to ${later}`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('the help button opens both boxes in turn while the game goes on; then the keys steer again', async () => {
+  const { page, ship } = await playing();
+  const help = await sceneToPage(page, 264 + 36, 48 + 16);
+  const box = async (text) => {
+    await page.waitForFunction((text) => {
+      const d = document.querySelector('dialog[open]');
+      return d && d.querySelector('p').textContent === text;
+    }, { timeout: deadline, polling: 'raf' }, text);
+    return page.$eval('dialog[open]', (d) => ({ caption: d.querySelector('h1').textContent,
+                                                ok: d.querySelector('button').textContent, modal: d.matches(':modal') }));
+  };
+  const first = { caption: 'Kelvaro by Ostrevan(2003)', ok: 'OK', modal: true };
+  await page.keyboard.press('Digit5');  // a bomb to watch behind the boxes
+  const dropped = await waitFor(page, 'looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 65);
+  await page.mouse.click(help.x, help.y);
+  assert.deepEqual(await box('Use Keys 4 and 6 to Move'), first);
+  // Behind the box the bomb goes on sinking, and the game's keys wait.
+  await page.keyboard.press('Digit6');
+  await waitFor(page, 'looks.blackBelow(arg.x) >= arg.from + 6', { x: ship + 65, from: dropped });
+  assert.equal(await hullLeft(page), ship);
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await box('Use Key 5 to Drop a Bomb'), { ...first });
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('dialog'), { timeout: deadline });
+  await page.keyboard.press('Digit6');
+  await waitForHullAt(page, ship + 10);
+  // Space closes them as well, and its release clicks nothing behind them.
+  await page.mouse.click(help.x, help.y);
+  await box('Use Keys 4 and 6 to Move');
+  await page.keyboard.press('Space');
+  await box('Use Key 5 to Drop a Bomb');
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => !document.querySelector('dialog'), { timeout: deadline });
+  await page.keyboard.press('Digit4');
+  await waitForHullAt(page, ship);
+  assert.equal(await page.$('dialog'), null);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// The first submarine's lane where it comes in: silver at the sea's right end.
+const lane = 'looks.find(385, [192, 192, 192], 900) >= 0 && looks.find(385, [192, 192, 192], 900)';
+
+test('the first submarine comes in after about 6 s and crosses right to left a step at a time', async () => {
+  const navigated = Date.now();
+  const { page } = await playing();
+  const cameAt = await waitFor(page, lane, null, deadline + 6000);
+  const seen = Date.now();
+  assert.ok(seen - navigated >= 5900, `the first submarine came ${seen - navigated} ms after the page opened`);
+  // It moves 6 px a step, leftwards: a later look finds it whole steps on.
+  const later = await waitFor(page, 'looks.find(385, [192, 192, 192]) >= 0 && looks.find(385, [192, 192, 192]) < arg - 60 && looks.find(385, [192, 192, 192])', cameAt);
+  assert.equal((cameAt - later) % 6, 0, `from ${cameAt} to ${later}`);
+  await waitFor(page, 'looks.find(385, [192, 192, 192]) < 0');  // gone past the left edge
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a bomb dropped in the first submarine\'s path blows it up', async () => {
+  // The submarine's top is 380; it comes in at x = 1075 and moves 6 px
+  // every 10 ms, passing under the ship about 1.1 s later. A bomb dropped
+  // 450 ms after it came in has sunk into its path by then.
+  for (let attempt = 1; ; ++attempt) {
+    const { page } = await playing();
+    const cameIn = await waitFor(page, `(${lane}) && performance.now() - (1075 - (${lane})) / 6 * 10`, null, deadline + 6000);
+    const wait = await page.evaluate((at) => at + 450 - performance.now(), cameIn);
+    if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+    await page.keyboard.press('Digit5');
+    // The blast: yellow inside red, on the row through its middle.
+    const blast = await waitFor(page, 'looks.find(390, [255, 0, 0], 330, 530) >= 0 && looks.find(390, [255, 255, 0], 330, 530) >= 0',
+                                null, 3000).then(() => true, () => false);
+    const problems = page.problems;
+    await page.close();
+    assert.deepEqual(problems, []);
+    if (blast) break;
+    // A busy machine may let the bomb come late; one more game.
+    assert.ok(attempt < 2, 'no blast was seen under the ship in two games');
+  }
+});
