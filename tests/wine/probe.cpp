@@ -92,23 +92,22 @@ int SendDensity(UINT dpi) {
     return status;
 }
 
-HMODULE OpenResources(const char* exe) {
+// Resource 1 of `type` in the exe, as bytes; empty when it has none.
+std::string ExeResource(const char* exe, WORD type) {
     std::wstring path(exe, exe + std::strlen(exe));
-    return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HRSRC found = module ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(type)) : nullptr;
+    if (!found) return {};
+    return std::string(static_cast<const char*>(LockResource(LoadResource(module, found))), SizeofResource(module, found));
 }
 
 int ShowVersion(const char* exe) {
-    HMODULE module = OpenResources(exe);
-    HRSRC found = module ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)) : nullptr;  // RT_VERSION
-    if (!found) {
+    std::string block = ExeResource(exe, 16);  // RT_VERSION
+    if (block.empty()) {
         std::printf("version=none\n");
         return 1;
     }
-    // VerQueryValue wants a copy it may write into.
-    DWORD size = SizeofResource(module, found);
-    std::vector<char> block(static_cast<const char*>(LockResource(LoadResource(module, found))),
-                            static_cast<const char*>(LockResource(LoadResource(module, found))) + size);
-    block.resize(size * 2);
+    block.resize(block.size() * 2);  // VerQueryValue may write into a copy's second half
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed)
@@ -134,13 +133,12 @@ struct GroupEntry {  // one picture of an icon group, as resources keep it
 #pragma pack(pop)
 
 int ShowIcons(const char* exe) {
-    HMODULE module = OpenResources(exe);
-    HRSRC found = module ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) : nullptr;  // RT_GROUP_ICON
-    if (!found) {
+    std::string found = ExeResource(exe, 14);  // RT_GROUP_ICON
+    if (found.empty()) {
         std::printf("icons=none\n");
         return 1;
     }
-    auto* group = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    auto* group = reinterpret_cast<const BYTE*>(found.data());
     WORD count = *reinterpret_cast<const WORD*>(group + 4);
     std::string sizes;
     for (WORD i = 0; i < count; ++i) {
@@ -153,11 +151,9 @@ int ShowIcons(const char* exe) {
 }
 
 int ShowManifest(const char* exe) {
-    HMODULE module = OpenResources(exe);
-    HRSRC found = module ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) : nullptr;  // RT_MANIFEST
-    if (!found) return 1;
-    std::fwrite(LockResource(LoadResource(module, found)), 1, SizeofResource(module, found), stdout);
-    return 0;
+    std::string manifest = ExeResource(exe, 24);  // RT_MANIFEST
+    std::fwrite(manifest.data(), 1, manifest.size(), stdout);
+    return manifest.empty() ? 1 : 0;
 }
 
 int ShowWindowInfo() {
