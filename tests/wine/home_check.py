@@ -209,10 +209,16 @@ def check_installer(setup, probe):
 
     subprocess.run(["wine", os.path.join(folder, "uninstall.exe"), "/S"], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=120)
+    deadline = time.monotonic() + 30
     # The uninstaller runs on from a copy of itself: wait for its work.
-    wait_for(lambda: not os.path.exists(folder) and not os.path.exists(shortcut), 30,
-             f"after the silent uninstall there are still {files_under(folder) if os.path.isdir(folder) else []} "
-             f"in {folder}, or the Start-menu entry")
+    def gone():
+        return not os.path.exists(folder) and not os.path.exists(shortcut)
+
+    while not gone() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if not gone():
+        left = files_under(folder) if os.path.isdir(folder) else []
+        fail(f"30 s after the silent uninstall {folder} still holds {left}, or the Start-menu entry is still there")
     if "DisplayName" in run("wine", "reg", "query", UNINSTALL_KEY):
         fail("the uninstall entry is still there after the uninstall")
     ok("/S uninstalls every file, the folder, the Start-menu entry and the uninstall entry")
