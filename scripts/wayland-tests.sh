@@ -4,6 +4,7 @@
 # runs on its X11 backend with the pixman renderer, nested in an Xvfb of
 # its own; the tests look at that Xvfb and type there.
 # Usage: scripts/wayland-tests.sh [build directory]
+# (KELVARO_WAYLAND_FILTER: a gtest filter of your own, to run fewer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -45,4 +46,4 @@ if [ -z "$xwayland" ]; then
 fi
 
 DISPLAY=:$number XDG_RUNTIME_DIR=$work KELVARO_TEST_WAYLAND_DISPLAY=kelvaro-wayland \
-  KELVARO_TEST_XWAYLAND_DISPLAY=$xwayland "$build/tests/window/window_tests" --gtest_filter='Ways/OnWayland.*'
+  KELVARO_TEST_XWAYLAND_DISPLAY=$xwayland "$build/tests/window/window_tests" --gtest_filter="${KELVARO_WAYLAND_FILTER:-Ways/On*Wayland.*}"

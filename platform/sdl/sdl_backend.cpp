@@ -13,6 +13,9 @@
 //    (exact waits, a worker's Wake is one write), timers' alarms that a
 //    worker sets without waking the UI thread, the scene's pixels sent
 //    through Xlib without a round trip, windows destroyed from outside
+//  - on native Wayland (wayland/wayland.h): the scene's pixels through
+//    wl_shm, never GL; a compositor that goes away ends the game with a
+//    platform error
 // Not implemented:
 //  - alarms without X11 (native Wayland, a build with KELVARO_X11=OFF): the
 //    scheduler wakes the UI thread instead, and SDL's wait counts whole
@@ -34,9 +37,12 @@
 #include "sdl_keyboard.h"
 #include "sdl_video.h"
 #include "sdl_window.h"
+#include "wayland/wayland.h"
 #include "x11/x11.h"
 
 namespace {
+
+const char* const kDisplayLost = "the display has gone away (the Wayland compositor closed the connection)";
 
 class SdlBackend : public TBackend {
 public:
@@ -85,7 +91,7 @@ public:
     }
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
-        if (!window_ || windowGone_ || changed.empty()) return;
+        if (!window_ || windowGone_ || displayLost_ || changed.empty()) return;
         window_->Present(surface, changed);
         ShownThroughSdl();
     }
@@ -136,6 +142,7 @@ public:
     // ---- Help boxes -----------------------------------------------------------
 
     void OpenMessageBox(const std::string& caption, const std::string& text) override {
+        if (displayLost_) throw TPlatformError(kDisplayLost);
         boxes_->Open(caption, text, form_ ? form_->Font : TFont{}, window_ ? window_->Sdl() : nullptr, Scale());
         mayHaveEvents_ = true;
     }
@@ -244,10 +251,20 @@ private:
         }
     }
 
+    // SDL's quit is also its only word that the Wayland compositor has gone:
+    // then the game ends as after any failure of the platform.
+    void TranslateQuit() {
+        if (window_ && WaylandConnectionLost(window_->Sdl())) {
+            displayLost_ = true;
+            throw TPlatformError(kDisplayLost);
+        }
+        pending_.Push(TInputEvent::CloseWindow);
+    }
+
     void Translate(const SDL_Event& e) {
         switch (e.type) {
             case SDL_SYSWMEVENT: TranslateSystemEvent(*e.syswm.msg); break;
-            case SDL_QUIT: pending_.Push(TInputEvent::CloseWindow); break;
+            case SDL_QUIT: TranslateQuit(); break;
             case SDL_WINDOWEVENT: TranslateWindow(e.window); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: keyboard_.Translate(e, TargetOf(e.key.windowID), pending_); break;
@@ -269,6 +286,7 @@ private:
     std::unique_ptr<TX11Sleep> xSleep_;  // null without X11 in the build
     void* xDisplay_ = nullptr;    // the X display, kept to the end
     bool windowGone_ = false;     // destroyed from outside: nothing more to show there
+    bool displayLost_ = false;    // the Wayland compositor has gone: nothing more to show anywhere
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
     bool endSignalTaken_ = false;  // the close it asks for is queued

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "backend.h"
+#include "wayland/wayland.h"
 #include "x11/x11.h"
 
 namespace {
@@ -27,19 +28,22 @@ private:
     SDL_Window* window_;
 };
 
-// Plain X11: our own copy of the window's pixels, sent through Xlib.
-class X11PicturePresenter : public TSdlPresenter {
+// Our own copy of the window's pixels, sent by a picture of ours: through
+// Xlib on plain X11 (TX11Picture), through wl_shm on native Wayland
+// (TWaylandPicture). Neither waits for the display.
+template <class Picture>
+class OwnPixelsPresenter : public TSdlPresenter {
 public:
-    X11PicturePresenter(SDL_Window* window, std::unique_ptr<TX11Picture> picture)
+    OwnPixelsPresenter(SDL_Window* window, std::unique_ptr<Picture> picture)
         : window_(window), picture_(std::move(picture)) {}
-    ~X11PicturePresenter() override {
+    ~OwnPixelsPresenter() override {
         picture_.reset();
         if (pixels_) SDL_FreeSurface(pixels_);
     }
 
     SDL_Surface* Pixels() override {
         int width = 0, height = 0;
-        SDL_GetWindowSize(window_, &width, &height);
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
         if (!pixels_ || pixels_->w != width || pixels_->h != height) {
             if (pixels_) SDL_FreeSurface(pixels_);
             pixels_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
@@ -57,8 +61,8 @@ public:
 
 private:
     SDL_Window* window_;
-    std::unique_ptr<TX11Picture> picture_;
-    SDL_Surface* pixels_ = nullptr;
+    std::unique_ptr<Picture> picture_;
+    SDL_Surface* pixels_ = nullptr;  // the picture shows from these, also later (frame callbacks)
 };
 
 }  // namespace
@@ -70,7 +74,10 @@ std::unique_ptr<TSdlPresenter> MakePresenter(SDL_Window* window, TVideoDriver dr
     std::unique_ptr<TSdlPresenter> presenter;
     if (x11 && format == SDL_PIXELFORMAT_RGB888)
         if (auto picture = MakeX11Picture(window))
-            presenter = std::make_unique<X11PicturePresenter>(window, std::move(picture));
+            presenter = std::make_unique<OwnPixelsPresenter<TX11Picture>>(window, std::move(picture));
+    if (driver == TVideoDriver::Wayland)
+        if (auto picture = MakeWaylandPicture(window))
+            presenter = std::make_unique<OwnPixelsPresenter<TWaylandPicture>>(window, std::move(picture));
     if (!presenter) presenter = std::make_unique<SdlSurfacePresenter>(window);
     if (!presenter->Pixels())
         throw TPlatformError("cannot show the game in its window: " +

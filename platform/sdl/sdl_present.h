@@ -7,9 +7,13 @@
 //                            (x11/x11.h, TX11Picture)
 //   X11, other visuals       SDL's window surface as plain shared-memory
 //                            images, no GPU
+//   native Wayland           our own copy, sent through wl_shm buffers
+//                            attached to SDL's surface, paced by the
+//                            compositor's frame callbacks; no GL
+//                            (wayland/wayland.h, TWaylandPicture)
 //   anywhere else            SDL's texture framebuffer, which converts
-//                            (native Wayland has no plain surface; SDL
-//                            cannot write an X screen of depth 30 or 8)
+//                            (SDL cannot write an X screen of depth 30 or
+//                            8; native Wayland without it in the build)
 //
 // The help boxes always go SDL's way (sdl_boxes.h): they change rarely.
 #pragma once
@@ -23,7 +27,9 @@ class TSdlPresenter {
 public:
     virtual ~TSdlPresenter() = default;
     // The window's pixels as the game last showed them, to draw into
-    // (window-sized; a new size starts blank); null when there are none.
+    // (the window's size in pixels, which on a dense Wayland output is a
+    // whole multiple of its size in points; a new size starts blank); null
+    // when there are none.
     virtual SDL_Surface* Pixels() = 0;
     // Sends these rectangles of Pixels() to the screen, all of them when
     // `count` is 0.

@@ -4,6 +4,7 @@
 
 #include "backend.h"
 #include "colors.h"
+#include "wayland/wayland.h"
 #include "x11/x11.h"
 
 // ---- Creation ------------------------------------------------------------
@@ -12,8 +13,10 @@
 // its scale, caption and icon. A window shown first and fitted afterwards
 // jumps before the player's eyes, and a taskbar may catch it without its icon.
 TSdlWindow::TSdlWindow(const TForm& form, TVideoDriver driver) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (driver == TVideoDriver::Wayland) flags |= WaylandWindowFlags();
     window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(), form.ClientHeight(),
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                               flags | SDL_WINDOW_HIDDEN);
     if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
     try {
         presenter_ = MakePresenter(window_, driver);
@@ -112,14 +115,24 @@ void TSdlWindow::Present(TSurface& scene, const std::vector<TRect>& changed) {
                                                         scene.Width() * 4, SDL_PIXELFORMAT_RGB888);
     }
     std::vector<SDL_Rect> rects;
+    int scale = PixelScale();
     for (const TRect& r : changed) {
         SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-        SDL_Rect dst{rect.x * scale_, rect.y * scale_, rect.w * scale_, rect.h * scale_};
-        if (scale_ == 1) SDL_BlitSurface(sceneView_, &rect, target, &dst);
+        SDL_Rect dst{rect.x * scale, rect.y * scale, rect.w * scale, rect.h * scale};
+        if (scale == 1) SDL_BlitSurface(sceneView_, &rect, target, &dst);
         else SDL_BlitScaled(sceneView_, &rect, target, &dst);  // nearest: whole blocks
         rects.push_back(dst);
     }
     presenter_->Show(rects.data(), int(rects.size()));
+}
+
+// Our own scale, times the compositor's where the window counts its size in
+// points and its pixels in whole multiples of them (a dense Wayland output).
+int TSdlWindow::PixelScale() const {
+    int points = 0, pixels = 0;
+    SDL_GetWindowSize(window_, &points, nullptr);
+    SDL_GetWindowSizeInPixels(window_, &pixels, nullptr);
+    return points > 0 && pixels > points ? scale_ * (pixels / points) : scale_;
 }
 
 void TSdlWindow::ShowAll() { presenter_->Show(nullptr, 0); }
@@ -128,6 +141,13 @@ bool TSdlWindow::Refit(TColor color) {
     SDL_Surface* target = presenter_->Pixels();
     if (!target) return false;
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, RedOf(color), GreenOf(color), BlueOf(color)));
+    // The scene as it stands until its repaint comes: during a blast that
+    // is held back, and the window would show nothing of the game meanwhile.
+    if (sceneView_) {
+        SDL_Rect whole{0, 0, sceneView_->w * scale_, sceneView_->h * scale_};
+        if (scale_ == 1) SDL_BlitSurface(sceneView_, nullptr, target, &whole);
+        else SDL_BlitScaled(sceneView_, nullptr, target, &whole);
+    }
     presenter_->Show(nullptr, 0);
     return true;
 }

@@ -23,8 +23,11 @@ public:
 
     SDL_Window* Sdl() const { return window_; }
     bool Is(Uint32 windowId) const { return SDL_GetWindowID(window_) == windowId; }
-    // Window pixels per scene pixel, each way.
+    // Window points (what the mouse counts in) per scene pixel, each way.
     int Scale() const { return scale_; }
+    // Pixels on the screen per scene pixel, each way: Scale(), times the
+    // compositor's scale on a dense Wayland output.
+    int PixelScale() const;
 
     // The game window's X window (0 when not on X11), known once its
     // presenter is chosen: SDL's texture framebuffer may put a new X window
@@ -32,13 +35,13 @@ public:
     unsigned long XWindow() const { return xWindow_; }
 
     // Presenting.
-    // Shows the changed parts of the scene, each pixel Scale() x Scale().
+    // Shows the changed parts of the scene, each pixel PixelScale() x PixelScale().
     void Present(TSurface& scene, const std::vector<TRect>& changed);
     // Shows the whole window again as it last was (after an expose).
     void ShowAll();
     // After a resize: the window's pixels are new; fills them with `color`
-    // (the scene stays at the top-left and is repainted over it). False
-    // when the window has no pixels to show.
+    // and shows the scene at the top-left as it stands, until it is
+    // repainted. False when the window has no pixels to show.
     bool Refit(TColor color);
     // Whether showing may take events off the display's connection, where
     // the loop's sleep no longer sees them.

@@ -6,6 +6,7 @@
 // KELVARO_TEST_WAYLAND_DISPLAY and KELVARO_TEST_XWAYLAND_DISPLAY; without
 // them these tests skip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,6 +86,35 @@ std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screensh
     return print;
 }
 
+// A weston of a test's own beside the one the script started, on the same
+// outer X server (its window on top), to be taken away under the game.
+class OwnWeston {
+public:
+    // Nothing when it runs; else why not.
+    std::optional<std::string> Start(int width, int height) {
+        static int count = 0;
+        socket_ = "kelvaro-own-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+        weston_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket_,
+                                     "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                                     "--idle-time=0"},
+            EnvironmentWithout({"WAYLAND_DISPLAY"}));
+        if (!weston_->Started()) return weston_->StartError();
+        std::string path = Variable("XDG_RUNTIME_DIR") + "/" + socket_;
+        for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+            if (access(path.c_str(), F_OK) == 0) return std::nullopt;
+            if (!weston_->Running()) break;
+        }
+        return "weston did not start: " + weston_->Errors();
+    }
+    const std::string& Socket() const { return socket_; }
+    void Kill() { weston_->Kill(); }
+
+private:
+    std::string socket_;
+    std::unique_ptr<ChildProcess> weston_;
+};
+
 class OnWayland : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
@@ -100,9 +130,10 @@ protected:
         if (game_ && game_->Running()) game_->Kill();
     }
 
-    void Launch() {
+    // On the script's weston, or on another one named by its socket.
+    void Launch(const std::string& wayland = "") {
         std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-        environment.push_back("WAYLAND_DISPLAY=" + wayland_);
+        environment.push_back("WAYLAND_DISPLAY=" + (wayland.empty() ? wayland_ : wayland));
         if (GetParam() == Way::XWayland) environment.push_back("DISPLAY=" + xwayland_);
         game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, environment);
         ASSERT_TRUE(game_->Started()) << game_->StartError();
@@ -251,6 +282,56 @@ TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, OnWayland, ::testing::Values(Way::Native, Way::XWayland),
+                         [](const ::testing::TestParamInfo<Way>& info) { return NameOf(info.param); });
+
+// What the game does as a native Wayland client alone: through XWayland it
+// is an X11 window like any other.
+class OnNativeWayland : public OnWayland {};
+
+// Resized (maximised), the window shows the whole scene at its top-left,
+// pixel for pixel, and the window's colour beyond it.
+TEST_P(OnNativeWayland, TheSceneStaysWholeWhenTheWindowIsResized) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitForScreen(
+        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
+        kWindowAppears))
+        << "the title picture never showed" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
+    Problems left = WaitForScene(SceneShowing(0));
+    ASSERT_TRUE(left.empty()) << "the scene is not right:" << Describe(left) << GameReport();
+
+    // The maximise button of libdecor's title bar, left of the close button.
+    ASSERT_NO_FATAL_FAILURE(Click(origin_.x + kClientWidth - 49, origin_.y - 12));
+    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
+    // Larger: the window's colour shows right of the scene.
+    bool larger = WaitForScreen(
+        [](const Screenshot& s) {
+            std::optional<Point> o = FindScene(s);
+            Point right{o ? o->x + kClientWidth + 40 : 0, o ? o->y + 200 : 0};
+            return o && s.Contains(right.x, right.y) && s.At(right.x, right.y) == kWindowColour;
+        },
+        kReaction);
+    EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
+    left = WaitForScene([](const Screenshot& s) { return Check(s, kSceneLooks); });
+    EXPECT_TRUE(left.empty()) << "maximised, the scene is not whole:" << Describe(left) << GameReport();
+}
+
+// The compositor goes away under the game: one line says so, status 1.
+TEST_P(OnNativeWayland, ACompositorThatGoesAwayEndsTheGameWithOneLineAndStatus1) {
+    OwnWeston own;
+    if (std::optional<std::string> why = own.Start(1300, 950)) FAIL() << *why;
+    ASSERT_NO_FATAL_FAILURE(Launch(own.Socket()));
+    ASSERT_TRUE(WaitForScreen(
+        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
+        kWindowAppears))
+        << "the title picture never showed" << GameReport();
+    own.Kill();
+    ExpectOneLineErrorAndStatus1(*game_, "kelvaro: the display has gone away",
+                                 "the game still runs 10 s after its compositor went away");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OnNativeWayland, ::testing::Values(Way::Native),
                          [](const ::testing::TestParamInfo<Way>& info) { return NameOf(info.param); });
 
 }  // namespace
