@@ -9,10 +9,9 @@ namespace {
 
 // Puts the score back to ScoreReset if it is out of range. A compare-and-swap, so
 // that a drop or a hit at the same moment is not lost.
-template <class Test>
-void ResetScoreWhen(Test outOfRange) {
+void KeepScoreInRange() {
     int s = Score;
-    while (outOfRange(s) && !Score.compare_exchange_weak(s, ScoreReset)) {
+    while (!ScoreInRange(s) && !Score.compare_exchange_weak(s, ScoreReset)) {
     }
 }
 
@@ -37,16 +36,12 @@ bool BombPass() {
             RetireSlot = CurBomb.load();
         }
     }
-    ResetScoreWhen([](int s) { return s > ScoreHighest; });
-    ResetScoreWhen([](int s) { return s < ScoreLowest; });  // the label keeps the old value
+    KeepScoreInRange();  // the label keeps the old value
     return handed;
 }
 
 // Called by the thread that changes the state, to wake the mover or not.
-bool BombPassHasWork() {
-    int s = Score;
-    return BombInWater() || s > ScoreHighest || s < ScoreLowest;
-}
+bool BombPassHasWork() { return BombInWater() || !ScoreInRange(Score); }
 
 }  // namespace
 

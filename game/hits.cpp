@@ -45,31 +45,30 @@ void Bulletwatch::Explode() {
     Trace("explode-begin");
     TMicros began = Application.Now();
     TCanvas& canvas = Form1->Canvas;
-    int x = SubX[i], y = SubY[i];
+    const TRect blast = BlastBox(SubX[i], SubY[i]), sub = SubBox(i), bomb = BombBox(j);
     for (int k = 0; k < BlastRepeats; ++k) {
         canvas.Brush.Color = clRed;
         canvas.Pen.Color = clRed;
         canvas.Brush.Style = bsSolid;
-        canvas.Ellipse(x - 20, y - 20, x + 40, y + 40);
+        canvas.Ellipse(blast.Left, blast.Top, blast.Right, blast.Bottom);
         canvas.Brush.Color = clYellow;
         canvas.Pen.Color = clRed;
         canvas.Brush.Style = bsSolid;
-        canvas.Ellipse(x - 18, y - 18, x + 38, y + 38);
+        canvas.Ellipse(blast.Left + BlastRim, blast.Top + BlastRim, blast.Right - BlastRim, blast.Bottom - BlastRim);
     }
     Application.HoldScreen(began, BlastShowsMs);  // the game stands still meanwhile
     // Paint out the blast, the rest of the submarine and the bomb that hit it.
     canvas.Brush.Color = clAqua;
     canvas.Pen.Color = clAqua;
-    canvas.Ellipse(x - 20, y - 20, x + 40, y + 40);
-    canvas.Rectangle(x, y, x + 50, y + 10);
-    if (BombLive[j] == 1) {
-        TRect bomb = BombBox(j);
-        canvas.Ellipse(bomb.Left, bomb.Top, bomb.Right, bomb.Bottom);
-        // The bomb is spent: out of play, and its place in the count given back.
-        BombSink[j] = 0;
-        BombLive[j] = 0;
-        BombCount -= 1;
-    }
+    canvas.Ellipse(blast.Left, blast.Top, blast.Right, blast.Bottom);
+    canvas.Rectangle(sub.Left, sub.Top, sub.Right, sub.Bottom);
+    canvas.Ellipse(bomb.Left, bomb.Top, bomb.Right, bomb.Bottom);
+    // The bomb is spent: out of play, and its place in the count given back.
+    // Still live, checked above: one that can hit lies far above the depth
+    // where the bomb mover retires bombs.
+    BombSink[j] = 0;
+    BombLive[j] = 0;
+    BombCount -= 1;
     SubLive[i] = 0;
     SubX[i] = 0;
     SubY[i] = 0;

@@ -48,9 +48,27 @@ inline constexpr int SubStep = 6;       // a submarine step, leftward
 inline constexpr int SpawnX = 1075;     // a new submarine's left edge: just right of the sea's end (1073)
 inline constexpr int LeftEdge = -50;    // a submarine further left has left the sea
 
+// The pictures. A bomb is a disc BombSize across; its box lies BombOffsetX
+// in from the hull's Left and BombOffsetY below the hull's Top at the drop,
+// lowered by its sink. A submarine is a capsule SubLength by SubHeight, its
+// ends two discs SubHeight across. With the hit margins below, these sizes
+// and offsets make the hit window.
+inline constexpr int BombOffsetX = 60, BombOffsetY = 30, BombSize = 10;
+inline constexpr int SubLength = 50, SubHeight = 10;
+
 // A hit: the bomb's box lies within the submarine's box widened by these
 // margins; every comparison is strict.
 inline constexpr int HitMarginLeft = 3, HitMarginRight = 6, HitMarginAbove = 5, HitMarginBelow = 4;
+
+// A submarine step paints the sea over the old picture and a margin this
+// wide above it and to its left.
+inline constexpr int SubEraseMargin = 10;
+
+// The blast: a red disc BlastSize across, reaching BlastReach above and to
+// the left of the submarine's top-left corner, with a yellow disc BlastRim
+// inside its edge. Painting it out takes the red disc and the submarine's
+// box.
+inline constexpr int BlastReach = 20, BlastSize = 60, BlastRim = 2;
 
 // The depth walk: a submarine's top is SpawnDepth + SubTopBase, and each
 // spawn moves SpawnDepth on by DepthStep plus a draw below DepthStepRandom,
@@ -65,6 +83,7 @@ inline constexpr int DropCost = 5;
 inline constexpr int HitReward = 10;
 inline constexpr int ScoreLowest = 0, ScoreHighest = 250;  // outside, the bomb mover puts it back...
 inline constexpr int ScoreReset = 20;                      // ...to this, leaving the label as it was
+inline constexpr bool ScoreInRange(int score) { return score >= ScoreLowest && score <= ScoreHighest; }
 inline constexpr int StartBombCount = 1;                   // BombCount is one more than the bombs in the water
 inline constexpr int BombCountLimit = 10;                  // a drop is refused from here on
 
@@ -105,12 +124,14 @@ bool SubmarineInSea();
 // The boxes the pictures occupy (right and bottom outside).
 TRect BombBox(int slot);
 TRect SubBox(int slot);
+TRect BlastBox(int subX, int subY);  // the red disc's
 
 // ---- The window ------------------------------------------------------------
 
 class TForm1 : public TForm {
 public:
     TForm1();
+    ~TForm1() override;
 
     TShape Shape1;  // hull
     TShape Shape3;  // sky
@@ -167,6 +188,10 @@ protected:
     void Execute() override;
 };
 
+// Each worker as it was started. A worker frees itself when its body ends,
+// which happens only as the window goes; the window's destructor, which
+// runs after every worker has ended, clears these so none points at a
+// freed worker.
 extern Bomberthread* BombMover;
 extern Submarinebrain* Spawner;
 extern Subanim* Animator;

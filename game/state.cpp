@@ -35,10 +35,15 @@ bool SubmarineInSea() {
 }
 
 TRect BombBox(int slot) {
-    int left = BombX[slot] + 60, top = BombY[slot] + 30 + BombSink[slot];
-    return {left, top, left + 10, top + 10};
+    int left = BombX[slot] + BombOffsetX, top = BombY[slot] + BombOffsetY + BombSink[slot];
+    return {left, top, left + BombSize, top + BombSize};
 }
 
-TRect SubBox(int slot) { return {SubX[slot], SubY[slot], SubX[slot] + 50, SubY[slot] + 10}; }
+TRect SubBox(int slot) { return {SubX[slot], SubY[slot], SubX[slot] + SubLength, SubY[slot] + SubHeight}; }
+
+TRect BlastBox(int subX, int subY) {
+    int left = subX - BlastReach, top = subY - BlastReach;
+    return {left, top, left + BlastSize, top + BlastSize};
+}
 
 }  // namespace sail

@@ -10,9 +10,10 @@ Subanim* Animator = nullptr;
 namespace {
 
 void PaintSubmarine(TCanvas& canvas, int x, int y) {
-    canvas.Ellipse(x, y, x + 10, y + 10);       // rounded left end
-    canvas.Rectangle(x + 5, y, x + 45, y + 10);  // body
-    canvas.Ellipse(x + 40, y, x + 50, y + 10);  // rounded right end
+    const int right = x + SubLength, bottom = y + SubHeight, half = SubHeight / 2;
+    canvas.Ellipse(x, y, x + SubHeight, bottom);          // rounded left end
+    canvas.Rectangle(x + half, y, right - half, bottom);  // body
+    canvas.Ellipse(right - SubHeight, y, right, bottom);  // rounded right end
 }
 
 }  // namespace
@@ -66,7 +67,8 @@ void TForm1::Timer3Timer() {
         Canvas.Pen.Color = clAqua;
         Canvas.Brush.Style = bsSolid;
         // The old picture and a margin of 10 above it and to its left.
-        Canvas.Rectangle(SubX[s] - 10, SubY[s] - 10, SubX[s] + 50, SubY[s] + 10);
+        TRect old = SubBox(s);
+        Canvas.Rectangle(old.Left - SubEraseMargin, old.Top - SubEraseMargin, old.Right, old.Bottom);
         SubX[s] -= SubStep;
         Canvas.Brush.Color = clSilver;
         Canvas.Pen.Color = clBlack;

@@ -76,6 +76,13 @@ TForm1::TForm1() : TForm(1073, 721) {
     Timer3.OnTimer = [this] { Timer3Timer(); };
 }
 
+TForm1::~TForm1() {
+    BombMover = nullptr;
+    Spawner = nullptr;
+    Animator = nullptr;
+    HitWatcher = nullptr;
+}
+
 void TForm1::FormCreate() {
     KeyPreview = true;
     StartWorker(BombMover);

@@ -285,9 +285,8 @@ void TApplication::PresentIfDue(bool now) {
 void TApplication::MessageBox(const std::string& text) {
     if (terminated_ || !backend_) return;
     PresentIfDue(true);
-    ++openBoxes_;
-    int depth = openBoxes_;
-    backend_->OpenMessageBox(Title, text);
+    backend_->OpenMessageBox(Title, text);  // may throw: then no box is open to count
+    int depth = ++openBoxes_;
     RunLoop([&] { return openBoxes_ < depth; });
     if (openBoxes_ >= depth) {  // the window closed under the box
         backend_->CloseMessageBox();

@@ -23,7 +23,6 @@ public:
     TRect BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
 
     void SetLeft(int left) { SetBounds(left, top_, width_, height_); }
-    void SetTop(int top) { SetBounds(left_, top, width_, height_); }
     void SetBounds(int left, int top, int width, int height);
     void SetVisible(bool visible);
 

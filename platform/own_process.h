@@ -15,7 +15,9 @@ void KeepStandardDescriptorsOpen();
 // Ctrl+C in the terminal, SIGTERM, a hang-up: the game ends as a close of
 // its window ends it. The handler only marks the signal and makes a
 // descriptor readable; the UI thread, which watches it, does the closing.
-// A signal the game was started with ignored (nohup) stays ignored.
+// A signal the game was started with ignored (nohup) stays ignored. After
+// the first, the next such signal has its usual action again: a closing
+// that hangs still ends at a second Ctrl+C.
 void CatchEndSignals();
 bool EndSignalArrived();
 // Readable from the first such signal on, and stays so; -1 before

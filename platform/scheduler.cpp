@@ -176,6 +176,10 @@ void TScheduler::Forget(TTimer& timer) {
 
 void TScheduler::StartThread(std::function<void()> body, int* order) {
     std::lock_guard lock(mutex_);
+    // Everything the new thread reads is written before it starts: a body
+    // that returns at once may free the object `order` lies in before
+    // emplace_back has even returned here.
+    if (order) *order = int(threads_.size()) + 1;
     try {
         threads_.emplace_back([this, body = std::move(body)] {
             body();
@@ -190,7 +194,6 @@ void TScheduler::StartThread(std::function<void()> body, int* order) {
         Wake();
         throw error;
     }
-    if (order) *order = int(threads_.size());
     ++alive_;  // the new thread needs the lock held here to count itself out
     ++running_;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -19,9 +20,20 @@ std::atomic<int> endSignalFd{-1};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
 
-// Only what is safe in a signal handler: an atomic store and a write.
+// The end signals whose handler is ours, written before any is installed.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+bool ours[std::size(kEndSignals)] = {};
+
+// Only what is safe in a signal handler: sigaction, an atomic store and a
+// write. The first end signal starts the closing; should closing hang, the
+// next one ends the game at once, by the signal's usual action.
 void OnEndSignal(int) {
     int savedErrno = errno;
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+        if (ours[i]) sigaction(kEndSignals[i], &usual, nullptr);
     endSignalArrived.store(true);
     std::uint64_t one = 1;
     int fd = endSignalFd.load();
@@ -52,10 +64,11 @@ void CatchEndSignals() {
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
         struct sigaction before {};
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-        sigaction(signal, &action, nullptr);
+        if (sigaction(kEndSignals[i], nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ours[i] = true;
+        sigaction(kEndSignals[i], &action, nullptr);
     }
 }
 

@@ -40,8 +40,8 @@ public:
     // Shows the whole window again as it last was (after an expose).
     void ShowAll();
     // After a resize: the window's pixels are new; fills them with `color`
-    // (the scene stays at the top-left and is repainted over it). False
-    // when the window has no pixels to show.
+    // and shows the scene at the top-left as it stands, until it is
+    // repainted. False when the window has no pixels to show.
     bool Refit(TColor color);
     // Whether showing may take events off the display's connection, where
     // the loop's sleep no longer sees them.

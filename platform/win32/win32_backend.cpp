@@ -9,10 +9,12 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "backend.h"
 #include "form.h"
+#include "win32_keys.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -56,23 +58,11 @@ BOOL CALLBACK PressOk(HWND window, LPARAM) {
     return TRUE;
 }
 
-// The key's place on the keyboard, from its scan code: the top-row and
-// keypad 4, 5 and 6 play under any layout and any Num Lock state.
-char DigitByPlace(LPARAM lParam) {
-    int scan = int((lParam >> 16) & 0xFF);
-    bool extended = (lParam >> 24) & 1;  // the arrow keys share the keypad's codes
-    switch (scan) {
-        case 0x05: return '4';
-        case 0x06: return '5';
-        case 0x07: return '6';
-        case 0x4B: return extended ? 0 : '4';
-        case 0x4C: return extended ? 0 : '5';
-        case 0x4D: return extended ? 0 : '6';
-        default: return 0;
-    }
-}
-
 bool Held(int key) { return GetKeyState(key) < 0; }
+
+TWin32Held HeldModifiers() {
+    return {Held(VK_CONTROL), Held(VK_LMENU), Held(VK_RMENU), Held(VK_LWIN) || Held(VK_RWIN)};
+}
 
 // The window's own icon, in its corner and on the taskbar; null when it
 // has none (Windows' plain program icon then).
@@ -329,10 +319,13 @@ private:
         }
         bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
         if (keyDown && msg.hwnd == window_) {
-            if (char digit = DigitByPlace(msg.lParam)) {
+            unsigned scanCode = unsigned((msg.lParam >> 16) & 0xFF);
+            bool extended = (msg.lParam >> 24) & 1;
+            char digit = 0;
+            if (Win32KeyByPlace(scanCode, extended, HeldModifiers(), digit)) {
                 // The digit itself, whatever the layout would type there;
                 // no WM_CHAR follows, so one press is one character.
-                if (!Held(VK_CONTROL) && !Held(VK_MENU)) Push(TInputEvent::Char, digit);
+                if (digit) Push(TInputEvent::Char, digit);
                 DispatchMessageW(&msg);
                 return;
             }
@@ -342,20 +335,8 @@ private:
     }
 
     void Char(WPARAM code) {
-        // Control and Alt chords type nothing (AltGr, which is Control and
-        // Alt together, still types its characters).
-        bool control = Held(VK_CONTROL), alt = Held(VK_MENU);
-        if (control && !alt) return;
-        if (code >= 0xDC00 && code < 0xE000) return;  // the second half of a pair: one '?' was enough
-        switch (code) {
-            case '\r': Push(TInputEvent::Return); return;
-            case '\t': Push(TInputEvent::Tab); return;
-            case '\b':
-            case 0x1B: Push(TInputEvent::Char, char(code)); return;
-            default: break;
-        }
-        if (code < 32 || code == 127) return;
-        Push(TInputEvent::Char, code < 256 ? char(code) : '?');
+        if (std::optional<TInputEvent> typed = Win32TypedChar(unsigned(code), HeldModifiers()))
+            pending_.push_back(std::move(*typed));
     }
 
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) {

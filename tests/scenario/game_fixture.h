@@ -42,3 +42,4 @@ protected:
 // A colour as text in failure messages.
 std::string ColorName(TColor c);
 #define EXPECT_COLOR(actual, expected) EXPECT_EQ(ColorName(actual), ColorName(expected))
+#define ASSERT_COLOR(actual, expected) ASSERT_EQ(ColorName(actual), ColorName(expected))

@@ -98,6 +98,21 @@ TEST_F(GameTest, NineBombsInReachMakeOneExplosionAndFreeTheirCount) {
     EXPECT_EQ(LiveBombs(), 9);
 }
 
+// A bomb that hits at the submarine's right end lies partly beyond both the
+// blast disc and the submarine's box: only painting out the bomb itself
+// takes it from the sea.
+TEST_F(GameTest, TheExplosionPaintsOutTheHitBombWhereTheBlastNeverReached) {
+    Key(0, '5');  // at 4000 the bomb's box is (428, 446)-(438, 456)
+    PlaceSubmarine(4050, 1, 383, 450);  // box (383, 450)-(433, 460), blast disc centred at (393, 460)
+    RunUntil(4049);
+    ASSERT_COLOR(Pixel(435, 451), clBlack);
+    RunUntil(4300);
+    ASSERT_EQ(SubLive[1], 0) << "no hit";
+    EXPECT_EQ(BombLive[1], 0);
+    for (int y = 446; y < 456; ++y)
+        for (int x = 433; x < 438; ++x) EXPECT_COLOR(Pixel(x, y), clAqua) << "at (" << x << ", " << y << ")";
+}
+
 // ---- The blast ------------------------------------------------------------------
 
 struct BlastPoint {

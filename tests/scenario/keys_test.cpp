@@ -1,5 +1,6 @@
 // The keys: any key ends the title, 4 and 6 steer, 5 drops a bomb; and
 // the help button's two boxes.
+#include <memory>
 #include <stdexcept>
 
 #include "game_fixture.h"
@@ -30,7 +31,7 @@ TEST_P(ShipKeys, MoveTheFiveShipPartsTogetherAndNothingElse) {
     EXPECT_FALSE(Form1->Image1.Visible());
     EXPECT_TRUE(Form1->Button1.Visible());
     // The hull is painted where it now is.
-    if (368 + c.shift < 0) return;
+    if (368 + c.shift < 0 || 369 + c.shift >= 1073) return;  // off the window
     EXPECT_COLOR(Pixel(368 + c.shift, 345), clBlack);
     EXPECT_COLOR(Pixel(369 + c.shift, 345), clMoneyGreen);
 }
@@ -38,8 +39,10 @@ TEST_P(ShipKeys, MoveTheFiveShipPartsTogetherAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(Keys, ShipKeys,
                          ::testing::Values(MoveCase{"Right", "6", 10}, MoveCase{"TwiceRight", "66", 20},
                                            MoveCase{"Left", "4", -10}, MoveCase{"RightThenLeft", "64", 0},
-                                           MoveCase{"OtherKeys", "a7\x1b 9", 0},
-                                           MoveCase{"FarOffTheLeftEdge", std::string(50, '4'), -500}),
+                                           MoveCase{"OtherKeys", "a7\x1b 9", 0}, MoveCase{"Return", "\r", 0},
+                                           MoveCase{"FarOffTheLeftEdge", std::string(50, '4'), -500},
+                                           MoveCase{"PastTheRightEdge", std::string(70, '6'), 700},
+                                           MoveCase{"FarOffTheRightEdge", std::string(100, '6'), 1000}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(GameTest, DropTakesTheLowestFreeSlotAndCostsFive) {
@@ -167,5 +170,48 @@ INSTANTIATE_TEST_SUITE_P(
                         };
                     }}),
     [](const auto& info) { return info.param.name; });
+
+// A desktop whose first message box cannot be opened.
+class BoxFailsOnce : public THeadlessBackend {
+public:
+    void OpenMessageBox(const std::string& caption, const std::string& text) override {
+        if (!failed_) {
+            failed_ = true;
+            throw TPlatformError("the box cannot be opened");
+        }
+        THeadlessBackend::OpenMessageBox(caption, text);
+    }
+
+private:
+    bool failed_ = false;
+};
+
+class FirstBoxFails : public GameTest {
+protected:
+    void SetUp() override {
+        auto failing = std::make_unique<BoxFailsOnce>();
+        backend = failing.get();
+        Application.Initialize(std::move(failing));
+        Application.Title = ApplicationTitle;
+        Application.CreateForm(Form1);
+    }
+};
+
+// The help box that never opened is told of in the next box; once that is
+// closed, the window listens to the keys again.
+TEST_F(FirstBoxFails, TheWindowStillTakesKeysAfterwards) {
+    Key(0, 'x');  // the help button shows
+    ClickHelp(6000);
+    // A game that thinks a box is open runs on past any limit; this ends it.
+    backend->CloseWindowAt(60000);
+    RunUntil(6000);
+    ASSERT_EQ(backend->Boxes.size(), 1u);
+    EXPECT_EQ(backend->Boxes[0].Text, "the box cannot be opened");
+    EXPECT_NE(backend->Boxes[0].ClosedAt, kNever);
+    Keys(6100, "65");
+    RunUntil(6100);
+    EXPECT_EQ(Form1->Shape1.Left(), 378);
+    EXPECT_EQ(BombLive[1], 1);
+}
 
 }  // namespace

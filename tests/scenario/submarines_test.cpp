@@ -26,6 +26,25 @@ TEST_F(GameTest, TheFirstTenSubmarinesComeAtTheSameDepthsInEveryGame) {
     EXPECT_EQ(tops, FirstTenTops);
 }
 
+// The walk starts again only once the depth is past 300. The 231st spawn
+// leaves it at exactly 300: the 232nd submarine comes at 680, the next at 381.
+TEST_F(GameTest, TheDepthWalkRestartsOnlyPast300) {
+    std::vector<int> tops;
+    At(100, [&tops] {
+        for (int n = 1; n <= 233; ++n) {
+            Form1->Timer2Timer();  // the spawn step, with slot 1 free each time
+            tops.push_back(SubY[1]);
+            SubLive[1] = 0;
+        }
+    });
+    RunUntil(100);
+    ASSERT_EQ(tops.size(), 233u);
+    EXPECT_EQ(std::vector<int>(tops.begin(), tops.begin() + 10), FirstTenTops);
+    EXPECT_EQ(tops[230], 622);  // the 231st
+    EXPECT_EQ(tops[231], 680);
+    EXPECT_EQ(tops[232], 381);
+}
+
 TEST_F(GameTest, AFullTableDelaysSpawnsButKeepsTheirDepths) {
     // Nine slow submarines far to the right fill the table for a while.
     for (int s = 1; s <= 9; ++s) PlaceSubmarine(0, s, 1500 + 10 * s, 690);
@@ -148,6 +167,22 @@ TEST_F(GameTest, AStepForAFreedSlotPaintsNothing) {
     EXPECT_COLOR(Pixel(0, 0), corner[0]);
     EXPECT_COLOR(Pixel(5, 5), corner[1]);
     EXPECT_COLOR(Pixel(20, 9), corner[2]);
+}
+
+// A step paints the sea over the old picture and a margin of 10 above and to
+// the left of it: a bomb sinking just above a passing submarine is wiped
+// out there until its own next step paints it again.
+TEST_F(GameTest, ASubmarineStepWipesABombJustAboveIt) {
+    Key(0, '5');  // at 2000 the bomb's box is (428, 406)-(438, 416), out of reach of a hit
+    PlaceSubmarine(2000, 1, 454, 416);
+    RunUntil(2000);
+    ASSERT_COLOR(Pixel(433, 410), clBlack);
+    RunUntil(2150);  // the submarine has passed under the bomb, which was painted again at 2100
+    ASSERT_LT(SubX[1], 428 - 50);
+    EXPECT_EQ(SubLive[1], 1);
+    EXPECT_EQ(BombLive[1], 1);
+    for (int y = 400; y < 416; ++y)
+        for (int x = 426; x < 440; ++x) EXPECT_COLOR(Pixel(x, y), clAqua) << "at (" << x << ", " << y << ")";
 }
 
 }  // namespace

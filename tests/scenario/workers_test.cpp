@@ -46,4 +46,15 @@ TEST_F(GameTest, WorkersStartInTheirOrderBelowNormalPriority) {
     }
 }
 
+// Closing ends the workers, which free themselves: nothing may still name them.
+TEST_F(GameTest, OnceTheWindowIsClosedNoVariableNamesAFreedWorker) {
+    RunUntil(1);
+    ASSERT_TRUE(BombMover && Spawner && Animator && HitWatcher);
+    Application.Shutdown();
+    EXPECT_EQ(BombMover, nullptr);
+    EXPECT_EQ(Spawner, nullptr);
+    EXPECT_EQ(Animator, nullptr);
+    EXPECT_EQ(HitWatcher, nullptr);
+}
+
 }  // namespace

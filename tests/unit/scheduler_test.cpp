@@ -300,3 +300,31 @@ TEST_F(SchedulerTest, AFailingBodyEndsItsThreadQuietlyAndTheOthersGoOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A worker that frees itself and whose body returns at once: the thread may
+// be gone, object and all, before Resume has returned to its starter.
+class Brief : public TThread {
+public:
+    explicit Brief(std::atomic<int>* seenOrder) : seenOrder_(seenOrder) { FreeOnTerminate = true; }
+
+protected:
+    void Execute() override { seenOrder_->store(ResumeOrder); }
+
+private:
+    std::atomic<int>* seenOrder_;
+};
+
+// Run under AddressSanitizer or ThreadSanitizer: a write into the thread
+// object after its start shows there as a use after free or a race.
+TEST_F(SchedulerTest, ASelfFreeingThreadThatEndsAtOnceIsNotTouchedAfterItStarts) {
+    constexpr int kThreads = 64;
+    std::vector<std::atomic<int>> seen(kThreads);
+    for (int i = 0; i < kThreads; ++i) (new Brief(&seen[i]))->Resume();
+    scheduler.Stop();
+    // Each body already saw its place among the starts when it ran.
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i].load(), i + 1) << "thread " << i;
+}
+
+}  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -201,6 +203,43 @@ TEST_F(GameWindow, WhenAWorkerCannotStartAnotherItShowsABoxAndExitsWithStatus1) 
     ASSERT_TRUE(game_->Running()) << "the game ended with its box open" << GameReport();
     ASSERT_NO_FATAL_FAILURE(PressKeys(*box, {"Return"}));
     ExpectOneLineAndStatus1(*game_, kNoThreads);
+}
+
+// ---- A closing that hangs ------------------------------------------------------------
+
+// The first Ctrl+C (or SIGTERM) closes the game as its window's close box
+// would. Should that closing hang, the next one ends the game at once, by
+// the signal's usual action, as anyone at a terminal expects.
+TEST_F(GameWindow, ASecondSignalEndsAClosingThatHangs) {
+    const std::string hold = testing::TempDir() + "kelvaro-hold-closing";
+    for (int second : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(std::string("then ") + strsignal(second));
+        unlink(hold.c_str());
+        std::vector<std::string> environment = EnvironmentWithout({"LD_PRELOAD", "KELVARO_TEST_HOLD_JOINS"});
+        environment.push_back(std::string("LD_PRELOAD=") + KELVARO_HOLD_SHUTDOWN);
+        environment.push_back("KELVARO_TEST_HOLD_JOINS=" + hold);
+        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, environment);
+        ASSERT_TRUE(game_->Started()) << game_->StartError();
+        std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
+                                                       [&] { return game_->Running(); });
+        ASSERT_TRUE(w) << "no window appeared" << GameReport();
+        window_ = *w;
+
+        std::ofstream(hold).put('\n');  // from now on the closing hangs
+        ASSERT_EQ(kill(game_->Pid(), SIGINT), 0);
+        auto deadline = Clock::now() + kExit;
+        while (game_->Errors().find("closing held") == std::string::npos && game_->Running() &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(game_->Running()) << "the closing was not held" << GameReport();
+        ASSERT_NE(game_->Errors().find("closing held"), std::string::npos) << "the closing never began" << GameReport();
+
+        ASSERT_EQ(kill(game_->Pid(), second), 0);
+        std::optional<ExitStatus> status = game_->WaitFor(kExit);
+        ASSERT_TRUE(status) << "the game still runs after a second signal" << GameReport();
+        EXPECT_TRUE(!status->exited && status->signal == second) << status->Describe() << GameReport();
+    }
+    unlink(hold.c_str());
 }
 
 }  // namespace

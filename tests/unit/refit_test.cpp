@@ -1,0 +1,46 @@
+// The SDL desktop's game window after a resize, on SDL's offscreen driver:
+// the window keeps showing the scene until the scene is repainted, which a
+// blast holds back for a while.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "form.h"
+#include "sdl_window.h"
+
+namespace {
+
+// What the window shows at a point, as the colour the game painted.
+TColor Shown(SDL_Window* window, int x, int y) {
+    SDL_Surface* pixels = SDL_GetWindowSurface(window);
+    Uint32 raw = 0;
+    SDL_LockSurface(pixels);
+    SDL_memcpy(&raw, static_cast<Uint8*>(pixels->pixels) + y * pixels->pitch + x * 4, 4);
+    SDL_UnlockSurface(pixels);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(raw, pixels->format, &r, &g, &b);
+    return RGB(r, g, b);
+}
+
+TEST(SdlWindow, AResizeKeepsTheSceneShownUntilItIsRepainted) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        TForm form(200, 100);
+        TSurface& scene = form.Surface();
+        for (int y = 0; y < 100; ++y) scene.FillSpan(y, 0, 200, clRed);  // the blast, say
+        TSdlWindow window(form, TVideoDriver::Other);
+        window.Present(scene, {{0, 0, 200, 100}});
+        ASSERT_EQ(Shown(window.Sdl(), 100, 50), clRed);
+
+        SDL_SetWindowSize(window.Sdl(), 300, 150);
+        ASSERT_TRUE(window.Refit(clBtnFace));
+        EXPECT_EQ(Shown(window.Sdl(), 100, 50), clRed) << "the scene was blanked";
+        EXPECT_EQ(Shown(window.Sdl(), 199, 99), clRed);
+        EXPECT_EQ(Shown(window.Sdl(), 250, 50), clBtnFace) << "beyond the scene";
+        EXPECT_EQ(Shown(window.Sdl(), 100, 120), clBtnFace) << "below the scene";
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
