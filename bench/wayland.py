@@ -111,21 +111,19 @@ def play_both(way, compositor, args):
 
 
 def settled_idle(binary, logs):
-    """The title once shown: 1 s to 4 s after the first frame, and 4 s to 7 s
-    (the real play's idle window starts 0.5 s after start, which on native
-    Wayland is still the window's setting up; the first seconds after it
-    shows, the frame's decoration is still drawn as weston activates it)."""
+    """The title once shown: from 1 s after the first frame to 5.5 s after
+    start, before the first submarine (the real play's idle window starts
+    0.5 s after start, which on native Wayland is still the window's
+    setting up)."""
     game = measure.Game(binary, os.path.join(logs, "settled-idle.log"))
     try:
         start = game.start_us()
         frame = game.wait_for("frame", since=start, timeout_s=15)[0]
         measure.sleep_until(frame + 1_000_000)
         a = game.sample()
-        measure.sleep_until(frame + 4_000_000)
+        measure.sleep_until(max(start + 5_500_000, frame + 2_000_000))
         b = game.sample()
-        measure.sleep_until(frame + 7_000_000)
-        c = game.sample()
-        return {"first_frame_us": frame - start, "idle": (a, b), "later": (b, c), "events": list(game.events)}
+        return {"first_frame_us": frame - start, "idle": (a, b), "events": list(game.events)}
     finally:
         game.kill()
 
@@ -154,8 +152,8 @@ def idle_share(real):
     return f"{ns:.3f} % ({b['ticks'] - a['ticks']} ticks in {(b['us'] - a['us']) / 1e6:.1f} s)", ns
 
 
-def settled_share(settled, which="idle"):
-    a, b = settled[which]
+def settled_share(settled):
+    a, b = settled["idle"]
     ns = share(a, b, "ns")
     return f"{ns:.3f} % ({b['ticks'] - a['ticks']} ticks in {(b['us'] - a['us']) / 1e6:.1f} s)", ns
 
@@ -202,9 +200,8 @@ ROWS = [
     ("processor, one submarine crossing, no bomb (share of one core, ns count)", "real", crossing_share,
      "native at most 2x XWayland"),
     ("processor, idle window (title, 0.5 s to 5.5 s after start)", "real", idle_share, "reported"),
-    ("processor, idle once shown (title, 1 s to 4 s after the first frame)", "settled", settled_share, "reported"),
-    ("processor, idle once settled (title, 4 s to 7 s after the first frame)", "settled",
-     lambda run: settled_share(run, "later"), "0"),
+    ("processor, idle once shown (title, from 1 s after the first frame to 5.5 s after start)", "settled",
+     settled_share, "0"),
     ("start to first frame", "settled", first_frame, "reported"),
     ("processor, busy play", "busy", busy_share, "reported"),
     ("peak resident memory", "busy", peak_memory, "native under 40 MB"),
@@ -229,7 +226,7 @@ def met(name, values):
         return "—"
     if name.startswith("processor, one submarine"):
         return "yes" if xwayland and native <= 2 * xwayland else "**no**"
-    if name.startswith("processor, idle once settled"):
+    if name.startswith("processor, idle once"):
         return "yes" if native < 0.1 else "**no**"
     if name.startswith("peak"):
         return "yes" if native < 40 else "**no**"
