@@ -218,20 +218,25 @@ protected:
 
     std::string Id() const { return std::to_string(window_); }
 
-    // Waits for a submarine in the sea; gives its left end and when it was seen.
-    std::optional<std::pair<int, Clock::time_point>> WaitForSubmarine(Clock::time_point deadline) {
+    // Waits for a submarine in the sea with its left end at `fromX` or
+    // further right; gives its left end and when it was seen.
+    std::optional<std::pair<int, Clock::time_point>> WaitForSubmarine(Clock::time_point deadline, int fromX = 0) {
         for (;;) {
             if (std::optional<Screenshot> shot = Shot(kSeaInside))
-                if (std::optional<int> left = LeftmostSubmarine(*shot)) return std::make_pair(*left, Clock::now());
+                if (std::optional<int> left = LeftmostSubmarine(*shot); left && *left >= fromX)
+                    return std::make_pair(*left, Clock::now());
             if (Clock::now() >= deadline || !game_->Running()) return std::nullopt;
             std::this_thread::sleep_for(5ms);
         }
     }
 
-    // The game steps on: a submarine seen in two screenshots, further left in the second.
+    // The game steps on: a submarine seen in two screenshots, further left
+    // in the second. It is first seen with room to move: one about to
+    // leave could be gone by the second look, and the leftmost then be a
+    // newcomer further right.
     Problems SubmarineMoves(Clock::duration timeout) {
         auto deadline = Clock::now() + timeout;
-        std::optional<std::pair<int, Clock::time_point>> first = WaitForSubmarine(deadline);
+        std::optional<std::pair<int, Clock::time_point>> first = WaitForSubmarine(deadline, 300);
         if (!first) return {"no submarine came into the sea"};
         std::optional<int> now;
         Problems left = WaitUntil(kSeaInside, [&](const Screenshot& shot) {

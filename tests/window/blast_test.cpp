@@ -21,8 +21,10 @@ constexpr Rgb kYellow{255, 255, 0};
 
 // The blast shows at least this long, and not much longer. The game holds
 // it 150 ms from the first frame that shows it, however long a busy machine
-// takes to paint it; the bounds leave room for looks that come late.
-constexpr auto kShortestBlast = 120ms;
+// takes to paint it: the shortest leaves room for a first look that comes
+// a little late. The longest is set by the machine, not the game: a busy
+// machine wakes the game late to paint the blast out, here up to 320 ms.
+constexpr auto kShortestBlast = 140ms;
 constexpr auto kLongestBlast = 400ms;
 
 // A game built with a sanitizer (these tests are built alike) paints the
@@ -34,11 +36,12 @@ constexpr bool kSlowPainting = true;
 constexpr bool kSlowPainting = false;
 #endif
 
-// The first submarine's lane where it comes in, and the row through the
+// The first submarine's lane from where it comes in, and the row through the
 // middle of every blast it can meet under the ship: the submarine's top is
 // 380, the blast's middle row 390, and it is hit with its left end between
 // x = 383 and 430, the blast then reaching from x - 20 to x + 40.
-constexpr Rect kLane{900, 380, kClientWidth - 900, 10};
+constexpr Rect kLane{500, 380, kClientWidth - 500, 10};
+constexpr int kUnderTheShip = 407;  // the submarine's left end in the middle of where the bomb meets it
 constexpr Rect kBlastRow{350, 390, 140, 1};
 
 // One look at the blast's row: what it showed and when.
@@ -74,24 +77,35 @@ TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
     ASSERT_NO_FATAL_FAILURE(Launch());
 
     // The first submarine comes in at the right edge about 6 s after start.
+    auto submarineLeft = [&]() -> std::optional<int> {
+        if (std::optional<Screenshot> shot = Shot(kLane))
+            for (int x = shot->Left(); x < shot->Right(); ++x)
+                for (int y = shot->Top(); y < shot->Bottom(); ++y)
+                    if (shot->At(x, y) == kSilver) return x;
+        return std::nullopt;
+    };
     std::optional<int> left;
     auto deadline = game_->StartedAt() + kFirstSubmarine + 10s;
-    for (;;) {
-        if (std::optional<Screenshot> shot = Shot(kLane))
-            for (int x = shot->Left(); x < shot->Right() && !left; ++x)
-                for (int y = shot->Top(); y < shot->Bottom() && !left; ++y)
-                    if (shot->At(x, y) == kSilver) left = x;
-        if (left || Clock::now() >= deadline || !game_->Running()) break;
+    while (!(left = submarineLeft()) && Clock::now() < deadline && game_->Running()) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(left) << "the first submarine never came" << GameReport();
+    auto firstSeen = Clock::now();
+
+    // It moves 6 px about every 10 ms, slower on a busy machine: its pace
+    // here is measured over a quarter of a second. The bomb is dropped so
+    // that it has sunk into the submarine's path (sunk 10 to 16, from 500
+    // to 900 ms after the drop) when the submarine passes under the ship.
+    std::optional<int> later;
+    while (Clock::now() < firstSeen + 250ms || !later || *later >= *left) {
+        later = submarineLeft();
+        ASSERT_LT(Clock::now(), firstSeen + 5s) << "the first submarine does not move left" << GameReport();
         std::this_thread::sleep_for(2ms);
     }
-    ASSERT_TRUE(left) << "the first submarine never came" << GameReport();
-    // It came in at x = 1075 and moves 6 px about every 10 ms: it passes
-    // under the ship about 1.1 s after. A bomb dropped 450 ms after it came
-    // in has sunk into its path by then (the bomb reaches it sunk 10 to 16,
-    // from 500 to 900 ms after the drop).
-    Clock::time_point cameIn = Clock::now() - (1075 - *left) / 6 * 10ms;
+    auto laterSeen = Clock::now();
+    double pixelsPerSecond = (*left - *later) / std::chrono::duration<double>(laterSeen - firstSeen).count();
+    auto underTheShip = laterSeen + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>((*later - kUnderTheShip) / pixelsPerSecond));
     ASSERT_TRUE(x_->Focus(window_));
-    std::this_thread::sleep_until(cameIn + 450ms);
+    std::this_thread::sleep_until(underTheShip - 700ms);
     std::optional<std::string> failure = RunTool({"xdotool", "key", "5"});
     ASSERT_FALSE(failure) << *failure;
 
@@ -99,7 +113,7 @@ TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
     // blast has come and gone (or clearly never came).
     auto shows = [](const Look& l) { return l.red || l.yellow; };
     std::vector<Look> looks;
-    auto giveUp = cameIn + (kSlowPainting ? 20s : 3s);
+    auto giveUp = underTheShip + (kSlowPainting ? 20s : 3s);
     bool seen = false;
     std::optional<Clock::time_point> gone;
     while (Clock::now() < giveUp && game_->Running()) {

@@ -253,13 +253,15 @@ TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
     EXPECT_TRUE(left.empty()) << "after the help boxes a \"6\" did not move the ship:" << Describe(left)
                               << GameReport();
 
-    // The first submarine comes and the scene stays on screen.
+    // A submarine crosses and the scene stays on screen. On a busy machine
+    // the first one (rows 380..389) may have crossed already: the next ones
+    // come every 6 s at other depths.
     Problems sub = WaitForScene(
         [](const Screenshot& s) {
             int silver = 0;
-            for (int y = 380; y < 390; ++y)
+            for (int y = 361; y < kClientHeight - 1; ++y)
                 for (int x = 0; x < kClientWidth; ++x) silver += s.At(x, y) == kSilver;
-            return silver >= 20 ? Problems{} : Problems{"no submarine on rows 380..389"};
+            return silver >= 20 ? Problems{} : Problems{"no submarine in the sea"};
         },
         12s);
     EXPECT_TRUE(sub.empty()) << Describe(sub) << GameReport();
