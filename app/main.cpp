@@ -18,6 +18,7 @@ int main() {
         Application.Run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvaro: %s\n", e.what());
+        Application.Title = ApplicationTitle;  // the box's caption, also when the failure came first
         Application.EndAfterFailure(e.what());
         return 1;
     }

@@ -5,7 +5,8 @@
 #   trace build  -DKELVARO_TRACE=ON                              (the game's own pace)
 #   busy build   -DKELVARO_TRACE=ON -DKELVARO_BENCH_SPAWN_MS=300  (a submarine every 300 ms)
 # and handoff_floor (the machine's own cost for a crossing's hand-offs),
-# then starts a private Xvfb, plays the game with xdotool and reads /proc.
+# then starts a private Xvfb, plays the game with xdotool and reads /proc;
+# then, where weston is installed, the same under weston (bench/wayland.py).
 # Takes about 3 minutes when nothing is built yet, under 2 when it is.
 #
 # Settings (environment): KELVARO_SRC (source tree, default: this repo),
@@ -131,5 +132,20 @@ measure "$trace_dir" "$busy_dir" "$logs" "${args[@]}" || status=$?
 
 cat "$logs/table.md"
 echo
+
+# ---- Under weston ------------------------------------------------------------
+# The same builds under a weston of its own (nested in its own Xvfb), as a
+# native Wayland client beside an X client of XWayland (bench/wayland.py).
+if command -v weston >/dev/null; then
+  mkdir -p "$logs/wayland"
+  say "measuring under weston: native Wayland beside XWayland"
+  /usr/bin/python3 "$here/wayland.py" --trace-game "$trace_dir/app/kelvaro" --busy-game "$busy_dir/app/kelvaro" \
+    --logs "$logs/wayland" --busy-seconds "$busy_seconds" >"$logs/wayland/table.md" &
+  measure_pid=$!
+  wait "$measure_pid" || status=$?
+  measure_pid=""
+  cat "$logs/wayland/table.md"
+  echo
+fi
 echo "run.sh took $((SECONDS - began)) s; traces and logs in $logs"
 exit $status

@@ -105,17 +105,34 @@ void TApplication::Run() {
 }
 
 void TApplication::EndAfterFailure(const std::string& text) {
-    if (windowOpen_ && scheduler_ && !EndSignalArrived()) {
+    if (EndSignalArrived()) {  // the player asked the game to end; no box holds it up
+        Shutdown();
+        return;
+    }
+    const std::string sentence = AsSentence(text);
+    bool shown = false;
+    if (windowOpen_ && scheduler_) {
         // Workers first: nothing moves behind the box.
         if (form_) form_->FormClose();
         scheduler_->Stop();
         try {
-            ShowFailure(text);
+            ShowFailure(sentence);
+            shown = true;
         } catch (const std::exception&) {
-            // No box to be had either: the line on stderr is all there is.
+            // No box in the window: the system's own below, if it has one.
         }
     }
     Shutdown();
+    if (!shown) ShowFatalError(Title, sentence);
+}
+
+// "cannot open a window: ..." becomes "Cannot open a window: ...." for a box.
+std::string TApplication::AsSentence(const std::string& text) {
+    std::string sentence = text.empty() ? "An unknown error occurred" : text;
+    if (sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = char(sentence[0] - 'a' + 'A');
+    char last = sentence.back();
+    if (last != '.' && last != '!' && last != '?') sentence += '.';
+    return sentence;
 }
 
 // A box of its own loop: nothing else runs now but repainting.

@@ -35,10 +35,12 @@ public:
     // Runs the message loop until the main window is closed, then shuts
     // down. A failure the game cannot go on from is thrown instead.
     void Run();
-    // After such a failure: stops the workers, shows `text` in a box if the
-    // window was open (a player who started the game from a menu never sees
-    // stderr), then closes everything.
+    // After such a failure: stops the workers, shows `text` as a sentence in
+    // a box (a player who started the game from a menu never sees stderr):
+    // in the window if it was open, else the system's own (ShowFatalError),
+    // then closes everything.
     void EndAfterFailure(const std::string& text);
+    static std::string AsSentence(const std::string& text);
     // Virtual time only: runs the game until the clock reads `ms`.
     void RunUntilMs(TMillis ms);
     TMillis NowMs();

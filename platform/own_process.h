@@ -7,12 +7,19 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null.
 // Call it first thing, before anything opens a file or a connection: a
 // launcher may start the game with stderr closed, and the X connection
 // would otherwise become descriptor 2 and take every warning in its stream.
 void KeepStandardDescriptorsOpen();
+
+// A failure that ends the game and that no window of the game can show
+// (it came before the window opened, or the box in it failed): in a box
+// of the system's own where a windowed program has no console to write to
+// (Windows). Elsewhere nothing: stderr is where the words go.
+void ShowFatalError(const std::string& title, const std::string& text);
 
 // Ctrl+C in the terminal, SIGTERM, a hang-up: the game ends as a close of
 // its window ends it. The handler only marks the signal and makes a

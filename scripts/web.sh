@@ -32,7 +32,10 @@ install_deps() {
   # Debian's emscripten; its tools need Debian's acorn for Node.js.
   apt_install emscripten node-acorn cmake zlib1g-dev g++
   command -v npm >/dev/null || apt_install nodejs npm
-  [ "$mode" = --test ] || [ "$mode" = --screenshot ] || [ "$mode" = --bench ] && apt_install chromium
+  case "$mode" in
+    --test) apt_install chromium firefox-esr ;;
+    --screenshot | --bench) apt_install chromium ;;
+  esac
   # The service worker the site ships and the tests' browser driver, as the
   # lock file pins them; puppeteer-core never downloads a browser.
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then

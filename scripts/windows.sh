@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Builds kelvaro.exe for Windows with mingw-w64 and checks it under wine:
 # the unit and scenario tests first, then the real exe played from outside
-# on a virtual X server of its own. Installs mingw-w64 and wine if missing.
-#   scripts/windows.sh            build and check
+# on a virtual X server of its own, its resources, its boxes, the zip and
+# the installer, and the scene at 192 dpi on a 4K screen. Installs
+# mingw-w64, NSIS and wine if missing.
+#   scripts/windows.sh            build, package and check
 #   scripts/windows.sh --build    build kelvaro.exe only (build-windows/app/kelvaro.exe)
+#   scripts/windows.sh --package  kelvaro.exe, then what a player gets (build-windows/):
+#                                 kelvaro-<version>-windows-x64.zip and kelvaro-<version>-windows-x64-setup.exe
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+mode=${1:-check}
 packages=(cmake mingw-w64 g++-mingw-w64-x86-64-posix)
-[ "${1:-}" = "--build" ] || packages+=(googletest wine wine64 xvfb xdotool imagemagick python3 g++ libx11-dev)
+[ "$mode" = "--build" ] || packages+=(nsis)
+[ "$mode" = "check" ] && packages+=(googletest wine wine64 xvfb xdotool imagemagick python3 g++ libx11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -35,25 +41,39 @@ for dll in $(x86_64-w64-mingw32-objdump -p $exe | sed -n 's/.*DLL Name: //p'); d
   esac
 done
 echo "Built $exe ($(du -k $exe | cut -f1) KB, no DLLs of its own)"
-[ "${1:-}" = "--build" ] && exit 0
+[ "$mode" = "--build" ] && exit 0
 
-cmake --build $build -j$jobs --target unit_tests scenario_tests probe
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $build/CMakeCache.txt)
+zip=$build/kelvaro-$version-windows-x64.zip
+installer=$build/kelvaro-$version-windows-x64-setup.exe
+cmake --build $build -j$jobs --target windows_zip windows_installer
+echo "Packed $zip and $installer"
+[ "$mode" = "--package" ] && exit 0
+
+cmake --build $build -j$jobs --target unit_tests scenario_tests probe kelvaro_failing_threads
 
 # Wine's own prefix and a private X server for this run only.
 scratch=$(mktemp -d)
-export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+# No menu entries on this machine's desktop for the installer's shortcut.
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+xvfb=""
 cleanup() {
   wineserver -k 2>/dev/null || true
-  kill $xvfb 2>/dev/null || true
+  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
-exec {displayfd}<&-
-export DISPLAY=:$number
+# A virtual screen of this size; DISPLAY points at it.
+start_screen() {
+  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null && wait $xvfb 2>/dev/null || true
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd $displayfd -screen 0 "$1"x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
+  exec {displayfd}<&-
+  export DISPLAY=:$number
+}
+start_screen 1600x1200
 
 started=$SECONDS
 mkdir -p "$WINEPREFIX"
@@ -70,5 +90,18 @@ KELVARO_SOAK_HOURS=0.25 wine $build/tests/scenario_tests.exe --gtest_brief=1
 
 # The real exe, played from outside.
 g++ -O2 -o "$scratch/xclose" bench/xclose.cpp -lX11
-python3 tests/wine/window_check.py $exe $build/tests/probe.exe "$scratch/xclose"
+probe=$build/tests/probe.exe
+python3 tests/wine/window_check.py $exe $probe "$scratch/xclose"
+python3 tests/wine/home_check.py resources $exe $probe "$version"
+python3 tests/wine/home_check.py failure $build/tests/kelvaro_failing_threads.exe $probe
+python3 tests/wine/home_check.py installer $installer $probe
+python3 tests/wine/home_check.py zip $zip $probe
+
+# A laptop's 200 %: 192 dpi on a 4K screen, for a new wine session.
+wineserver -k
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+wineserver -k
+start_screen 3840x2160
+wineserver -p
+python3 tests/wine/home_check.py dense $exe $probe
 echo "Windows build checked under wine."

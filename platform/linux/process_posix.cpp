@@ -77,6 +77,9 @@ bool EndSignalArrived() { return endSignalArrived.load(); }
 
 int EndSignalFd() { return endSignalFd.load(); }
 
+// A launcher or a terminal shows stderr; there is no system box to fall back on.
+void ShowFatalError(const std::string&, const std::string&) {}
+
 namespace {
 
 class PollingWatch : public TEndSignalWatch {

@@ -14,10 +14,12 @@
 //    (clock.h, TAlarm), the scene's pixels sent through Xlib without a
 //    round trip, windows destroyed from outside
 //  - on native Wayland (wayland/wayland.h): the scene's pixels through
-//    wl_shm, never GL; a compositor that goes away ends the game with a
-//    platform error
+//    wl_shm, never GL; the same sleep as on X11, on the compositor's
+//    connection (a held key's repeats, which SDL makes itself there, are
+//    looked for every 5 ms); a compositor that goes away ends the game with
+//    a platform error
 // Not implemented:
-//  - alarms without X11 (native Wayland, a build with KELVARO_X11=OFF): the
+//  - alarms without X11 (a build with KELVARO_X11=OFF): the
 //    scheduler wakes the UI thread instead, and SDL's wait counts whole
 //    milliseconds (the last stretch is slept exactly)
 //  - the right and middle mouse buttons, the mouse wheel, keys beyond those
@@ -125,7 +127,11 @@ public:
             mayHaveEvents_ = false;
         }
         if (EventsTaken()) return;
-        if (xSleep_->Sleep(left)) mayHaveEvents_ = true;
+        // SDL makes a held key's repeats itself on Wayland, when asked for
+        // events: while one is held, it is asked often enough.
+        bool repeats = driver_ == TVideoDriver::Wayland && AnyKeyHeld();
+        if (repeats) left = std::min<TMicros>(left, kRepeatCheck);
+        if (xSleep_->Sleep(left) || repeats) mayHaveEvents_ = true;
     }
 
     std::unique_ptr<TAlarm> MakeAlarm() override {
@@ -171,6 +177,14 @@ private:
     // call: the connection's descriptor no longer shows them.
     bool EventsTaken() {
         return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (SleepsOnX() && xSleep_->EventsQueued());
+    }
+
+    static constexpr TMicros kRepeatCheck = 5000;
+
+    static bool AnyKeyHeld() {
+        int count = 0;
+        const Uint8* keys = SDL_GetKeyboardState(&count);
+        return std::any_of(keys, keys + count, [](Uint8 down) { return down != 0; });
     }
 
     // Any thread: the UI thread's sleep is on the X connection.

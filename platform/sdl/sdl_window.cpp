@@ -144,8 +144,9 @@ bool TSdlWindow::Refit(TColor color) {
     // The scene as it stands until its repaint comes: during a blast that
     // is held back, and the window would show nothing of the game meanwhile.
     if (sceneView_) {
-        SDL_Rect whole{0, 0, sceneView_->w * scale_, sceneView_->h * scale_};
-        if (scale_ == 1) SDL_BlitSurface(sceneView_, nullptr, target, &whole);
+        int scale = PixelScale();
+        SDL_Rect whole{0, 0, sceneView_->w * scale, sceneView_->h * scale};
+        if (scale == 1) SDL_BlitSurface(sceneView_, nullptr, target, &whole);
         else SDL_BlitScaled(sceneView_, nullptr, target, &whole);
     }
     presenter_->Show(nullptr, 0);

@@ -5,6 +5,10 @@
 #include <cstdint>
 
 extern "C" {
+// Any thread: milliseconds on the page's own timeline. Each worker's
+// monotonic clock starts from its own origin, told to it by a message
+// that takes its time to arrive; this one is the same in every thread.
+double kelvaro_now_ms();
 // Game thread, run on the page's thread while the caller waits.
 void kelvaro_open_window(const char* caption, const std::uint32_t* iconPixels, int iconSize);
 void kelvaro_open_box(int number, const char* caption, const char* text);

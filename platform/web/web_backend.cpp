@@ -5,10 +5,11 @@
 // that the page copies to the canvas on its next display frame. Boxes are
 // the page's <dialog>s; the game goes on behind them.
 #include <emscripten/emscripten.h>
+#include <emscripten/threading.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -31,8 +32,11 @@ struct Box {
 // any backend: the page may still call in while the game shuts down.
 struct PageLink {
     std::mutex mutex;  // the page holds it only to push; the game never while it sleeps
-    std::condition_variable arrived;
     std::deque<TInputEvent> events;
+    // Bumped after each push and each wake: the game thread sleeps on it
+    // with a timeout in fractions of a millisecond (a condition variable's
+    // timeout goes through the wall clock, which counts whole milliseconds).
+    std::atomic<std::uint32_t> signal{0};
     bool woken = false;
     std::vector<Box> boxes;  // open, the newest last
 
@@ -50,6 +54,11 @@ PageLink& Link() {
     return *link;
 }
 
+void Signal(PageLink& link) {
+    link.signal.fetch_add(1);
+    emscripten_futex_wake(&link.signal, 1);
+}
+
 // With the lock held: tells the application once the box on top is closed.
 void TellIfTopClosed(PageLink& link) {
     if (link.boxes.empty()) return;
@@ -57,13 +66,20 @@ void TellIfTopClosed(PageLink& link) {
     if (!top.closed || top.closeQueued) return;
     top.closeQueued = true;
     link.events.push_back({TInputEvent::CloseBox});
-    link.arrived.notify_one();
+    Signal(link);
 }
 
 std::uint32_t CanvasPixel(TColor c) {
     // Little-endian RGBA: red in the lowest byte, alpha opaque.
     return 0xFF000000u | (std::uint32_t(BlueOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | std::uint32_t(RedOf(c));
 }
+
+// One clock for the UI thread and the workers: a timer armed by a worker
+// falls due on the UI thread at the moment the worker meant.
+class PageClock : public TClock {
+public:
+    TMicros Now() const override { return TMicros(kelvaro_now_ms() * 1000.0); }
+};
 
 class WebBackend : public TBackend {
 public:
@@ -123,22 +139,31 @@ public:
 
     void WaitForEvent(TMicros deadline) override {
         PageLink& link = Link();
-        std::unique_lock lock(link.mutex);
-        auto ready = [&] { return !link.events.empty() || link.woken; };
-        if (deadline == kNever) {
-            link.arrived.wait(lock, ready);
-        } else {
-            auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(deadline - clock_.Now());
-            link.arrived.wait_until(lock, until, ready);
+        for (;;) {
+            std::uint32_t seen = link.signal.load();
+            {
+                std::lock_guard lock(link.mutex);
+                if (!link.events.empty() || link.woken) {
+                    link.woken = false;
+                    return;
+                }
+            }
+            double ms = INFINITY;
+            if (deadline != kNever) {
+                TMicros left = deadline - clock_.Now();
+                if (left <= 0) return;
+                ms = double(left) / 1000.0;
+            }
+            // Returns at once if a push or a wake came since `seen`.
+            emscripten_futex_wait(&link.signal, seen, ms);
         }
-        link.woken = false;
     }
 
     void Wake() override {
         PageLink& link = Link();
         std::lock_guard lock(link.mutex);
         link.woken = true;
-        link.arrived.notify_one();
+        Signal(link);
     }
 
     void OpenMessageBox(const std::string& caption, const std::string& text) override {
@@ -175,7 +200,7 @@ private:
         link.changed.assign(1, all);
     }
 
-    TRealClock clock_;
+    PageClock clock_;
     bool open_ = false;
     int boxesShown_ = 0;
 };
@@ -210,7 +235,7 @@ EMSCRIPTEN_KEEPALIVE void web_push_event(int code, int ch, int x, int y) {
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
     link.events.push_back(std::move(event));
-    link.arrived.notify_one();
+    Signal(link);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {

@@ -2,6 +2,10 @@
 // on the page's thread are proxied there by the build; the text calls run
 // on the game thread itself, with a canvas of its own.
 mergeInto(LibraryManager.library, {
+  kelvaro_now_ms: function() {
+    return performance.timeOrigin + performance.now();
+  },
+
   // The page's thread: what it shows and hears.
   $KelvaroPage: {
     canvas: null,

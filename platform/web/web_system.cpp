@@ -10,6 +10,8 @@ void KeepStandardDescriptorsOpen() {}
 void CatchEndSignals() {}
 bool EndSignalArrived() { return false; }
 int EndSignalFd() { return -1; }
+// The console has the words; the page has no box of the system's to add.
+void ShowFatalError(const std::string&, const std::string&) {}
 
 int CurrentThreadId() { return int(reinterpret_cast<std::uintptr_t>(pthread_self())); }
 void SetThisThreadPriority(TThreadPriority) {}

@@ -1,8 +1,16 @@
 // The process on Windows: a windowed program has no standard descriptors
 // to mend and gets no terminal signals; closing its window ends it.
+#include "win32.h"
+
 #include "own_process.h"
 
 void KeepStandardDescriptorsOpen() {}
 void CatchEndSignals() {}
 bool EndSignalArrived() { return false; }
 int EndSignalFd() { return -1; }
+
+// Blocks until OK: nothing of the game runs any more.
+void ShowFatalError(const std::string& title, const std::string& text) {
+    MessageBoxW(nullptr, Utf16(text).c_str(), Utf16(title).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TASKMODAL);
+}

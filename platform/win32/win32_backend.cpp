@@ -1,18 +1,6 @@
 // The desktop backend on Windows: a Win32 window of class TForm1 showing
 // the surface through GDI, typed characters and keys by their place, the
 // mouse, exact waits on a waitable timer, and Windows' own message box.
-//
-// Implemented features:
-//  - one window showing the surface, repainted from the last picture shown
-//    when Windows asks; its icon; typed characters, Return, Tab, Space,
-//    and 4, 5 and 6 by their place; the left mouse button
-//  - help boxes: Windows' own message box, on a thread of its own, so that
-//    the game goes on behind it
-//  - the game going on inside Windows' own loops (a drag, a resize, the
-//    system menu), through the application's TLoopHost
-// Not implemented:
-//  - alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread
-//  - end signals: Windows sends a windowed program none
 #include "win32.h"
 
 #include <mmsystem.h>
@@ -38,6 +26,7 @@ constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr UINT kBoxClosed = WM_APP + 1;  // wParam: the box's number
 constexpr UINT kWorkArrived = WM_APP + 2;  // a worker's wake while Windows runs its own loop
 constexpr UINT_PTR kModalLoopTimer = 1;
+constexpr WORD kExeIcon = 1;  // the exe's icon group (windows/kelvaro.rc)
 
 // A message box: Windows' own, shown on a thread of its own. MessageBox
 // runs a modal loop until OK is pressed; on the UI thread that loop would
@@ -75,40 +64,80 @@ TWin32Held HeldModifiers() {
     return {Held(VK_CONTROL), Held(VK_LMENU), Held(VK_RMENU), Held(VK_LWIN) || Held(VK_RWIN)};
 }
 
-// The window's own icon, in its corner and on the taskbar; null when it
-// has none (Windows' plain program icon then).
-HICON MakeWindowIcon(const TIcon& picture) {
-    if (!picture.Pixels || picture.Size <= 0) return nullptr;
-    const int size = picture.Size;
-    BITMAPV5HEADER header{};
-    header.bV5Size = sizeof header;
-    header.bV5Width = size;
-    header.bV5Height = -size;  // top row first
-    header.bV5Planes = 1;
-    header.bV5BitCount = 32;
-    header.bV5Compression = BI_BITFIELDS;  // 0xAARRGGBB, as the icon's pixels
-    header.bV5RedMask = 0x00FF0000;
-    header.bV5GreenMask = 0x0000FF00;
-    header.bV5BlueMask = 0x000000FF;
-    header.bV5AlphaMask = 0xFF000000;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    // The alpha channel says what shows; the mask only has to be there.
-    std::vector<BYTE> clear(std::size_t(size) * ((size + 15) / 16 * 2), 0);
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, clear.data());
-    HICON icon = nullptr;
-    if (color && mask && bits) {
-        std::copy(picture.Pixels, picture.Pixels + size * size,
-                  static_cast<std::uint32_t*>(bits));
-        ICONINFO info{TRUE, 0, 0, mask, color};
-        icon = CreateIconIndirect(&info);
+// What newer Windows offers for densities per monitor, looked up at run
+// time so the exe still starts on Windows 7, where the one density of the
+// whole system is all there is.
+struct DpiCalls {
+    UINT(WINAPI* ForWindow)(HWND) = nullptr;  // Windows 10, 1607
+    BOOL(WINAPI* AdjustRectForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+    int(WINAPI* MetricForDpi)(int, UINT) = nullptr;
+
+    static const DpiCalls& Get() {
+        static const DpiCalls calls = [] {
+            DpiCalls c;
+            HMODULE user32 = GetModuleHandleW(L"user32.dll");
+            c.ForWindow = reinterpret_cast<decltype(c.ForWindow)>(
+                reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+            c.AdjustRectForDpi = reinterpret_cast<decltype(c.AdjustRectForDpi)>(
+                reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+            c.MetricForDpi = reinterpret_cast<decltype(c.MetricForDpi)>(
+                reinterpret_cast<void*>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+            return c;
+        }();
+        return calls;
     }
-    if (mask) DeleteObject(mask);
-    if (color) DeleteObject(color);
-    return icon;
+};
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+
+// The density the window is shown at: its monitor's, or the system's.
+UINT DpiOf(HWND window) {
+    if (auto forWindow = DpiCalls::Get().ForWindow)
+        if (UINT dpi = forWindow(window)) return dpi;
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? UINT(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
+
+// The outer size of a window whose client area is width x height, with the
+// frame Windows draws at this density.
+SIZE OuterSize(int width, int height, UINT dpi) {
+    RECT r{0, 0, width, height};
+    if (auto adjust = DpiCalls::Get().AdjustRectForDpi) adjust(&r, kWindowStyle, FALSE, 0, dpi);
+    else AdjustWindowRectEx(&r, kWindowStyle, FALSE, 0);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+int MetricAt(int metric, UINT dpi) {
+    if (auto forDpi = DpiCalls::Get().MetricForDpi) return forDpi(metric, dpi);
+    return GetSystemMetrics(metric);
+}
+
+// The scene is shown by the largest whole number the density asks for (a
+// density of about twice 96 dpi: each scene pixel a crisp 2 x 2 block)
+// that still fits the monitor's usable area with the frame.
+int SceneScale(int width, int height, UINT dpi, const RECT& usable) {
+    int wanted = std::clamp(int(dpi / 96.0 + 0.25), 1, 16);
+    for (int scale = wanted; scale > 1; --scale) {
+        SIZE outer = OuterSize(width * scale, height * scale, dpi);
+        if (outer.cx <= usable.right - usable.left && outer.cy <= usable.bottom - usable.top) return scale;
+    }
+    return 1;
+}
+
+RECT UsableArea(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (monitor && GetMonitorInfoW(monitor, &info)) return info.rcWork;
+    RECT all{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &all, 0);
+    return all;
+}
+
+// A scene coordinate from a window one: whole blocks, rounding down also
+// left of and above the window (the mouse is captured there).
+int SceneCoordinate(int window, int scale) { return window >= 0 ? window / scale : -((-window + scale - 1) / scale); }
 
 std::string WindowsReason() {
     wchar_t* text = nullptr;
@@ -149,7 +178,8 @@ public:
         wc.lpfnWndProc = &Win32Backend::WindowProc;
         wc.hInstance = instance_;
         wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+        wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(kExeIcon));
+        if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
         wc.lpszClassName = kWindowClass;
         if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             throw TPlatformError("cannot open a window: " + WindowsReason());
@@ -159,7 +189,7 @@ public:
         while (!boxes_.empty()) CloseMessageBox();
         CloseWindow();
         UnregisterClassW(kWindowClass, instance_);
-        if (icon_) DestroyIcon(icon_);
+        DestroyIcons();
         if (fineTicks_) timeEndPeriod(1);
         if (timer_) CloseHandle(timer_);
         if (wake_) CloseHandle(wake_);
@@ -167,21 +197,24 @@ public:
 
     TClock& Clock() override { return clock_; }
 
+    // The window is made hidden, placed and sized for its monitor's density
+    // and given its icons, and only then shown: the first picture a player
+    // sees is the right one.
     void OpenWindow(TForm& form) override {
         form_ = &form;
-        // The form's position is the outer corner; its size is the client area's.
-        DWORD style = WS_OVERLAPPEDWINDOW;
-        RECT outer{0, 0, form.ClientWidth(), form.ClientHeight()};
-        AdjustWindowRectEx(&outer, style, FALSE, 0);
-        window_ = CreateWindowExW(0, kWindowClass, Utf16(form.Caption).c_str(), style, form.Left, form.Top,
-                                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance_,
-                                  this);
+        window_ = CreateWindowExW(0, kWindowClass, Utf16(form.Caption).c_str(), kWindowStyle, form.Left, form.Top,
+                                  form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, instance_, this);
         if (!window_) throw TPlatformError("cannot open a window: " + WindowsReason());
-        if (!icon_) icon_ = MakeWindowIcon(form.Icon);
-        if (icon_) {
-            SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-            SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
-        }
+        UINT dpi = DpiOf(window_);
+        RECT usable = UsableArea(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+        scale_ = SceneScale(form.ClientWidth(), form.ClientHeight(), dpi, usable);
+        // The form's position is the outer corner, kept as far as the whole
+        // window stays on the usable area.
+        SIZE outer = OuterSize(form.ClientWidth() * scale_, form.ClientHeight() * scale_, dpi);
+        int x = std::max(int(usable.left), std::min(form.Left, int(usable.right) - int(outer.cx)));
+        int y = std::max(int(usable.top), std::min(form.Top, int(usable.bottom) - int(outer.cy)));
+        PlaceWithClient(x, y, outer);
+        SetIcons(dpi);
         MakeShown(form.Surface());
         ShowWindow(window_, SW_SHOWNORMAL);
         SetForegroundWindow(window_);
@@ -209,8 +242,7 @@ public:
             for (int y = area.Top; y < area.Bottom; ++y)
                 std::copy(surface.Row(y) + area.Left, surface.Row(y) + area.Right,
                           shownBits_ + std::size_t(y) * shownWidth_ + area.Left);
-            BitBlt(dc, area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top, shownDc_, area.Left,
-                   area.Top, SRCCOPY);
+            ShowScaled(dc, area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
         }
         ReleaseDC(window_, dc);
         GdiFlush();
@@ -273,6 +305,74 @@ public:
     }
 
 private:
+    // The scene's pixels in (left, top, width, height), each a scale x
+    // scale block in the window.
+    void ShowScaled(HDC dc, int left, int top, int width, int height) {
+        if (scale_ == 1) {
+            BitBlt(dc, left, top, width, height, shownDc_, left, top, SRCCOPY);
+            return;
+        }
+        SetStretchBltMode(dc, COLORONCOLOR);  // nearest pixel: whole blocks, no blur
+        StretchBlt(dc, left * scale_, top * scale_, width * scale_, height * scale_, shownDc_, left, top, width,
+                   height, SRCCOPY);
+    }
+
+    void MoveToDensity(UINT dpi, const RECT& suggested) {
+        if (!form_) return;
+        RECT usable = UsableArea(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
+        scale_ = SceneScale(form_->ClientWidth(), form_->ClientHeight(), dpi, usable);
+        PlaceWithClient(suggested.left, suggested.top,
+                        OuterSize(form_->ClientWidth() * scale_, form_->ClientHeight() * scale_, dpi));
+        SetIcons(dpi);
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+
+    // Outer corner at (x, y), sized so that the client area holds the scene
+    // at its scale exactly. `outer` is the frame as Windows says it draws it
+    // at this density; where the frame drawn differs (a theme, a window
+    // whose density is not yet the new one), the difference is made up.
+    void PlaceWithClient(int x, int y, SIZE outer) {
+        SetWindowPos(window_, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client{};
+        GetClientRect(window_, &client);
+        int missingX = form_->ClientWidth() * scale_ - client.right;
+        int missingY = form_->ClientHeight() * scale_ - client.bottom;
+        if (missingX != 0 || missingY != 0)
+            SetWindowPos(window_, nullptr, 0, 0, outer.cx + missingX, outer.cy + missingY,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+
+    // The exe's icon at the sizes this density asks for, in the window's
+    // corner and on the taskbar.
+    void SetIcons(UINT dpi) {
+        HICON big = LoadSizedIcon(MetricAt(SM_CXICON, dpi));
+        HICON small = LoadSizedIcon(MetricAt(SM_CXSMICON, dpi));
+        if (!big || !small) {  // an exe without the icon: the class's stays
+            if (big) DestroyIcon(big);
+            if (small) DestroyIcon(small);
+            return;
+        }
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+        DestroyIcons();  // the ones they replace
+        bigIcon_ = big;
+        smallIcon_ = small;
+    }
+
+    HICON LoadSizedIcon(int size) {
+        return static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kExeIcon), IMAGE_ICON, size, size, 0));
+    }
+
+    void DestroyIcons() {
+        if (bigIcon_) DestroyIcon(bigIcon_);
+        if (smallIcon_) DestroyIcon(smallIcon_);
+        bigIcon_ = smallIcon_ = nullptr;
+    }
+
+    void PushMouse(TInputEvent::Kind kind, LPARAM lParam) {
+        Push(kind, 0, SceneCoordinate(short(LOWORD(lParam)), scale_), SceneCoordinate(short(HIWORD(lParam)), scale_));
+    }
+
     // The picture last shown, for repainting the window when Windows asks.
     void MakeShown(TSurface& surface) {
         if (shownDc_) DeleteDC(shownDc_);
@@ -304,12 +404,12 @@ private:
         HDC dc = BeginPaint(window_, &ps);
         RECT client;
         GetClientRect(window_, &client);
-        if (shownBits_)
-            BitBlt(dc, 0, 0, shownWidth_, shownHeight_, shownDc_, 0, 0, SRCCOPY);
+        if (shownBits_) ShowScaled(dc, 0, 0, shownWidth_, shownHeight_);
         // Beyond the scene (a larger window): the window's colour.
         TColor c = form_ ? form_->Color : clBtnFace;
         HBRUSH face = CreateSolidBrush(COLORREF(RedOf(c) | (GreenOf(c) << 8) | (BlueOf(c) << 16)));
-        RECT right{shownWidth_, 0, client.right, client.bottom}, below{0, shownHeight_, shownWidth_, client.bottom};
+        int sceneRight = shownWidth_ * scale_, sceneBottom = shownHeight_ * scale_;
+        RECT right{sceneRight, 0, client.right, client.bottom}, below{0, sceneBottom, sceneRight, client.bottom};
         FillRect(dc, &right, face);
         FillRect(dc, &below, face);
         DeleteObject(face);
@@ -370,11 +470,16 @@ private:
             case WM_KILLFOCUS: spaceWentDown_ = false; break;
             case WM_LBUTTONDOWN:
                 SetCapture(window_);
-                Push(TInputEvent::MouseDown, 0, short(LOWORD(lParam)), short(HIWORD(lParam)));
+                PushMouse(TInputEvent::MouseDown, lParam);
                 return 0;
             case WM_LBUTTONUP:
                 ReleaseCapture();
-                Push(TInputEvent::MouseUp, 0, short(LOWORD(lParam)), short(HIWORD(lParam)));
+                PushMouse(TInputEvent::MouseUp, lParam);
+                return 0;
+            case WM_DPICHANGED:
+                // Moved to a monitor of another density: a new scale there,
+                // from the corner Windows suggests.
+                MoveToDensity(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
                 return 0;
             case kBoxClosed: BoxClosed(int(wParam)); return 0;
             case WM_ENTERSIZEMOVE:
@@ -457,7 +562,7 @@ private:
 
     TRealClock clock_;
     HINSTANCE instance_ = nullptr;
-    HICON icon_ = nullptr;  // the window's own, if it has one
+    HICON bigIcon_ = nullptr, smallIcon_ = nullptr;  // the window's, at its density
     DWORD uiThread_ = 0;
     TForm* form_ = nullptr;
     HWND window_ = nullptr;
@@ -468,6 +573,7 @@ private:
     HBITMAP shown_ = nullptr;
     TColor* shownBits_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0;
+    int scale_ = 1;  // window pixels per scene pixel, each way
     bool spaceWentDown_ = false;
     std::atomic<bool> inWindowsLoop_{false};  // a drag, a resize or the system menu; workers read it
     std::deque<TInputEvent> pending_;

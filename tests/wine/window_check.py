@@ -3,121 +3,23 @@
 
 Usage: window_check.py KELVARO_EXE PROBE_EXE XCLOSE
 
-Needs DISPLAY (an X server of the caller's own, no window manager) and
-WINEPREFIX. Keys and clicks go in through the X server (xdotool), pictures
-come back as screenshots (ImageMagick's import); the probe, a small Windows
-program in the same wine, reads what Windows itself knows of the windows
-(class, outer position, the message box's caption, text and buttons).
-Prints what it measured; exits 1 at the first check that fails.
+Needs DISPLAY and WINEPREFIX (outside.py says how it looks). Prints what it
+measured; exits 1 at the first check that fails.
 """
 import os
-import re
 import subprocess
 import sys
 import time
 
-GAME_CAPTION = "Kelvaro - as coded by Corvineth"
-BOX_CAPTION = "Kelvaro by Ostrevan(2003)"
-CLIENT_SIZE = (1073, 721)
-OUTER_CORNER = (339, 193)
-
-SEA = (0, 255, 255)
-SKY = (0, 0, 255)
-HULL = (192, 220, 192)
-BOMB = (0, 0, 0)
-SUB = (192, 192, 192)
+from outside import (BOMB, BOX_CAPTION, CLIENT_SIZE, GAME_CAPTION, HULL, OUTER_CORNER, SEA, SKY, SUB, Probe, Screen,
+                     client_origin, expect_end, fail, ok, run, start, visible, wait_for)
 
 exe, probe_exe, xclose = sys.argv[1:4]
-
-
-game = None
-
-
-def fail(what):
-    print(f"FAILED: {what}", flush=True)
-    if game and game.poll() is None:
-        game.kill()
-    sys.exit(1)
-
-
-def ok(what):
-    print(f"ok: {what}", flush=True)
-
-
-def run(*args):
-    return subprocess.run(args, capture_output=True, text=True).stdout
-
-
-def wait_for(check, timeout, what):
-    end = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > end:
-            fail(what)
-        time.sleep(0.05)
+probe = Probe(probe_exe)
 
 
 def expect_end_with_status_0(after):
-    """The game ends by itself within 20 s, with status 0; `after` says what it ended after."""
-    try:
-        status = game.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        game.kill()
-        fail(f"the game did not end within 20 s of {after}")
-    if status != 0:
-        fail(f"the game ended with status {status} after {after}")
-
-
-def visible(caption):
-    pattern = "^" + re.escape(caption) + "$"
-    return [w for w in run("xdotool", "search", "--onlyvisible", "--name", pattern).split() if w]
-
-
-def client_origin(window):
-    out = run("xdotool", "getwindowgeometry", window)
-    x, y = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
-    w, h = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
-    return (int(x), int(y)), (int(w), int(h))
-
-
-def probe(command):
-    out = run("wine", probe_exe, command)
-    boxes, current = [], {}
-    info = {}
-    for line in out.splitlines():
-        key, _, value = line.strip().partition("=")
-        if command == "box" and key == "caption":
-            current = {}
-            boxes.append(current)
-        (current if command == "box" and key != "boxes" else info)[key] = value
-    if command == "box":
-        info["list"] = boxes
-    return info
-
-
-class Screen:
-    """The whole screen at one moment; pixels read in the game's client coordinates."""
-
-    def __init__(self, origin):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True).stdout
-        fields = []
-        at = 0
-        while len(fields) < 4:  # P6 width height maxval, blanks between
-            while data[at:at + 1].isspace():
-                at += 1
-            start = at
-            while not data[at:at + 1].isspace():
-                at += 1
-            fields.append(data[start:at])
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[at + 1:]
-        self.origin = origin
-
-    def at(self, x, y):
-        i = ((self.origin[1] + y) * self.width + self.origin[0] + x) * 3
-        return tuple(self.pixels[i:i + 3])
+    expect_end(game, 0, after)
 
 
 def find_bomb(screen, column):
@@ -146,7 +48,7 @@ def cpu_seconds(pid):
 if visible(GAME_CAPTION):
     fail("another game window is already open on this display")
 started = time.monotonic()
-game = subprocess.Popen(["wine", exe])
+game = start("wine", exe)
 windows = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show within 60 s")
 shown = time.monotonic()
 print(f"figure: start to window shown: {shown - started:.2f} s")
@@ -234,7 +136,7 @@ ok(f"\"5\" drops a bomb and it sinks (first seen at y = {first})")
 
 # Windows' own loop, as when the window is dragged: here its system menu's
 # Move, from the keyboard. The game goes on inside it.
-run("wine", probe_exe, "move")
+probe.raw("move")
 wait_for(lambda: probe("moving").get("moving") == "1", 5, "Windows' move loop did not start")
 below = find_bomb(Screen(origin), column)
 wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= (below or 0) + 10, 5,
@@ -284,7 +186,7 @@ ok("a close request ends the game with status 0")
 
 # Closing while a message box is open (as a program closing the game would):
 # the box goes with the window, and the game still ends with status 0.
-game = subprocess.Popen(["wine", exe])
+game = start("wine", exe)
 window = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show again")[0]
 origin, size = client_origin(window)
 run("xdotool", "windowfocus", "--sync", window)
@@ -292,6 +194,6 @@ run("xdotool", "key", "a")
 wait_for(lambda: Screen(origin).at(500, 600) == SEA, 5, "a typed key did not hide the title picture")
 run("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 64), "click", "1")
 wait_for(lambda: probe("box")["list"], 5, "\"Help Me!\" opened no message box")
-run("wine", probe_exe, "close")
+probe.raw("close")
 expect_end_with_status_0("a close with a message box open")
 ok("a close with a message box open ends the game with status 0")

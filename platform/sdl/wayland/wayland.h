@@ -37,6 +37,18 @@ std::uint32_t WaylandWindowFlags();
 // shared-memory buffers of 0x00RRGGBB pixels.
 std::unique_ptr<TWaylandPicture> MakeWaylandPicture(SDL_Window* window);
 
+// The compositor's connection under a native Wayland window, for the UI
+// thread's sleep on it (x11/x11.h, TX11Sleep); fd -1 elsewhere.
+struct TWaylandConnection {
+    void* display = nullptr;  // the wl_display
+    int fd = -1;
+};
+TWaylandConnection WaylandConnectionOf(SDL_Window* window);
+// UI thread, before the sleep: sends what SDL and we have queued to go out,
+// and tells whether events already read off the connection wait in SDL's
+// queue, where the descriptor no longer shows them.
+bool WaylandEventsQueued(void* display);
+
 // The window is on native Wayland and the compositor's connection has
 // failed: the compositor has gone away (or ended our connection).
 bool WaylandConnectionLost(SDL_Window* window);

@@ -5,3 +5,5 @@
 std::uint32_t WaylandWindowFlags() { return 0; }
 std::unique_ptr<TWaylandPicture> MakeWaylandPicture(SDL_Window*) { return nullptr; }
 bool WaylandConnectionLost(SDL_Window*) { return false; }
+TWaylandConnection WaylandConnectionOf(SDL_Window*) { return {}; }
+bool WaylandEventsQueued(void*) { return false; }

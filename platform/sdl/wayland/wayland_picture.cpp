@@ -284,6 +284,20 @@ std::unique_ptr<TWaylandPicture> MakeWaylandPicture(SDL_Window* window) {
     return std::make_unique<WaylandPicture>(window, display, info.info.wl.surface, shm);
 }
 
+TWaylandConnection WaylandConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!OnWayland(window, info)) return {};
+    return {info.info.wl.display, wl_display_get_fd(info.info.wl.display)};
+}
+
+bool WaylandEventsQueued(void* display) {
+    auto* d = static_cast<wl_display*>(display);
+    wl_display_flush(d);
+    if (wl_display_prepare_read(d) != 0) return true;
+    wl_display_cancel_read(d);
+    return false;
+}
+
 bool WaylandConnectionLost(SDL_Window* window) {
     SDL_SysWMinfo info;
     return OnWayland(window, info) && wl_display_get_error(info.info.wl.display) != 0;

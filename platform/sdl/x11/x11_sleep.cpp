@@ -1,6 +1,7 @@
 // The UI thread's sleep on the X connection (Linux): ppoll on the
 // connection, an eventfd that workers write to wake it, an epoll set of
-// the timers' timerfds, and the end signals' descriptor.
+// the timers' timerfds, and the end signals' descriptor. The same sleep
+// serves native Wayland, on the compositor's connection.
 #include "x11.h"  // first: the X headers' macros must not reach the standard ones it includes
 
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include "own_process.h"
+#include "../wayland/wayland.h"
 
 namespace {
 
@@ -55,20 +57,29 @@ public:
     bool Attach(SDL_Window* window) override {
         display_ = static_cast<Display*>(X11HandlesOf(window).display);
         displayFd_ = display_ ? ConnectionNumber(display_) : -1;
-        attached_.store(display_ != nullptr);
-        return display_ != nullptr;
+        if (!display_) {
+            TWaylandConnection wayland = WaylandConnectionOf(window);
+            wayland_ = wayland.display;
+            displayFd_ = wayland.fd;
+        }
+        attached_.store(displayFd_ >= 0);
+        return displayFd_ >= 0;
     }
 
     void Detach() override {
         attached_.store(false);
         display_ = nullptr;
+        wayland_ = nullptr;
         displayFd_ = -1;
     }
 
     bool Attached() const override { return attached_.load(); }
 
     // Asks nothing of the server.
-    bool EventsQueued() override { return display_ && XEventsQueued(display_, QueuedAlready) > 0; }
+    bool EventsQueued() override {
+        if (wayland_) return WaylandEventsQueued(wayland_);
+        return display_ && XEventsQueued(display_, QueuedAlready) > 0;
+    }
 
     bool Sleep(TMicros left) override {
         pollfd fds[4] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {alarmSet_, POLLIN, 0}, {EndSignalFd(), POLLIN, 0}};
@@ -108,6 +119,7 @@ private:
     const int alarmSet_;  // epoll set of the timers' timerfds
     std::atomic<bool> attached_{false};  // the window comes and goes while the workers run
     Display* display_ = nullptr;
+    void* wayland_ = nullptr;  // or the wl_display, on native Wayland
     int displayFd_ = -1;
 };
 
