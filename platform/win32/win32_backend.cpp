@@ -1,6 +1,19 @@
-// The desktop backend on Windows: a Win32 window of class TForm1 showing
+// The desktop backend on Windows: a Win32 window of the form's class showing
 // the surface through GDI, typed characters and keys by their place, the
 // mouse, exact waits on a waitable timer, and Windows' own message box.
+//
+// Implemented features:
+//  - one window of the form's class (TForm1) showing the surface, scaled by
+//    whole numbers for its monitor's density, repainted from the last
+//    picture shown when Windows asks; its icons; typed characters, Return,
+//    Tab, Space, and 4, 5 and 6 by their place; the left mouse button
+//  - help boxes: Windows' own message box, on a thread of its own, so that
+//    the game goes on behind it
+//  - the game going on inside Windows' own loops (a drag, a resize, the
+//    system menu), through the application's TLoopHost
+// Not implemented:
+//  - alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread
+//  - end signals: Windows sends a windowed program none
 #include "win32.h"
 
 #include <mmsystem.h>
@@ -22,7 +35,6 @@
 
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr UINT kBoxClosed = WM_APP + 1;  // wParam: the box's number
 constexpr UINT kWorkArrived = WM_APP + 2;  // a worker's wake while Windows runs its own loop
 constexpr UINT_PTR kModalLoopTimer = 1;
@@ -172,23 +184,12 @@ public:
             fineTicks_ = timeBeginPeriod(1) == TIMERR_NOERROR;
         }
         if (!wake_ || !timer_) throw TPlatformError("cannot start the game's clock: " + WindowsReason());
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = &Win32Backend::WindowProc;
-        wc.hInstance = instance_;
-        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(kExeIcon));
-        if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-        wc.lpszClassName = kWindowClass;
-        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-            throw TPlatformError("cannot open a window: " + WindowsReason());
     }
 
     ~Win32Backend() override {
         while (!boxes_.empty()) CloseMessageBox();
         CloseWindow();
-        UnregisterClassW(kWindowClass, instance_);
+        if (!windowClass_.empty()) UnregisterClassW(windowClass_.c_str(), instance_);
         DestroyIcons();
         if (fineTicks_) timeEndPeriod(1);
         if (timer_) CloseHandle(timer_);
@@ -202,7 +203,8 @@ public:
     // sees is the right one.
     void OpenWindow(TForm& form) override {
         form_ = &form;
-        window_ = CreateWindowExW(0, kWindowClass, Utf16(form.Caption).c_str(), kWindowStyle, form.Left, form.Top,
+        RegisterWindowClass(Utf16(form.ClassName()));
+        window_ = CreateWindowExW(0, windowClass_.c_str(), Utf16(form.Caption).c_str(), kWindowStyle, form.Left, form.Top,
                                   form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, instance_, this);
         if (!window_) throw TPlatformError("cannot open a window: " + WindowsReason());
         UINT dpi = DpiOf(window_);
@@ -512,6 +514,26 @@ private:
         return self->Message(message, wParam, lParam);
     }
 
+    // The window's class is named as the form's (TForm1), as in the
+    // program the game comes from; tools that look for the game's window
+    // find it by that name.
+    void RegisterWindowClass(const std::wstring& name) {
+        if (windowClass_ == name) return;
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = &Win32Backend::WindowProc;
+        wc.hInstance = instance_;
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(kExeIcon));
+        if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+        wc.lpszClassName = name.c_str();
+        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            throw TPlatformError("cannot open a window: " + WindowsReason());
+        if (!windowClass_.empty()) UnregisterClassW(windowClass_.c_str(), instance_);
+        windowClass_ = name;
+    }
+
     // While the window is dragged or sized, or its system menu is open,
     // Windows runs a loop of its own and the application's loop waits for
     // it to end. A timer inside that loop has the application run its due
@@ -562,6 +584,7 @@ private:
 
     TRealClock clock_;
     HINSTANCE instance_ = nullptr;
+    std::wstring windowClass_;  // registered: the form's class name
     HICON bigIcon_ = nullptr, smallIcon_ = nullptr;  // the window's, at its density
     DWORD uiThread_ = 0;
     TForm* form_ = nullptr;
