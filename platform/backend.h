@@ -39,6 +39,7 @@ struct TInputEvent {
 class TEventQueue {
 public:
     void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) { events_.push_back({kind, ch, x, y}); }
+    void Push(TInputEvent event) { events_.push_back(std::move(event)); }
     // Takes the oldest into `event`; false when there is none.
     bool Pop(TInputEvent& event) {
         if (events_.empty()) return false;

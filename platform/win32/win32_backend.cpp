@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -252,17 +251,14 @@ public:
 
     bool PollEvent(TInputEvent& event) override {
         MSG msg;
-        while (pending_.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) Handle(msg);
-        if (pending_.empty()) return false;
-        event = std::move(pending_.front());
-        pending_.pop_front();
-        return true;
+        while (pending_.Empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) Handle(msg);
+        return pending_.Pop(event);
     }
 
     // Sleeps until a message comes, a worker wakes us, or the deadline:
     // one wait on the thread's queue, the wake event and a timer.
     void WaitForEvent(TMicros deadline) override {
-        if (!pending_.empty()) return;
+        if (!pending_.Empty()) return;
         HANDLE handles[2] = {wake_, timer_};
         DWORD count = 1;
         if (deadline != kNever) {
@@ -372,7 +368,8 @@ private:
     }
 
     void PushMouse(TInputEvent::Kind kind, LPARAM lParam) {
-        Push(kind, 0, SceneCoordinate(short(LOWORD(lParam)), scale_), SceneCoordinate(short(HIWORD(lParam)), scale_));
+        pending_.Push(kind, 0, SceneCoordinate(short(LOWORD(lParam)), scale_),
+                      SceneCoordinate(short(HIWORD(lParam)), scale_));
     }
 
     // The picture last shown, for repainting the window when Windows asks.
@@ -418,12 +415,12 @@ private:
         EndPaint(window_, &ps);
         // Uncovered: the controls come back at once, direct paintings with
         // their next steps, as in any window.
-        Push(TInputEvent::Expose);
+        pending_.Push(TInputEvent::Expose);
     }
 
     void Handle(MSG& msg) {
         if (msg.message == WM_QUIT) {
-            Push(TInputEvent::CloseWindow);
+            pending_.Push(TInputEvent::CloseWindow);
             return;
         }
         if (msg.message == kBoxClosed && !msg.hwnd) {
@@ -438,7 +435,7 @@ private:
             if (Win32KeyByPlace(scanCode, extended, HeldModifiers(), digit)) {
                 // The digit itself, whatever the layout would type there;
                 // no WM_CHAR follows, so one press is one character.
-                if (digit) Push(TInputEvent::Char, digit);
+                if (digit) pending_.Push(TInputEvent::Char, digit);
                 DispatchMessageW(&msg);
                 return;
             }
@@ -449,12 +446,12 @@ private:
 
     void Char(WPARAM code) {
         if (std::optional<TInputEvent> typed = Win32TypedChar(unsigned(code), HeldModifiers()))
-            pending_.push_back(std::move(*typed));
+            pending_.Push(std::move(*typed));
     }
 
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
-            case WM_CLOSE: Push(TInputEvent::CloseWindow); return 0;
+            case WM_CLOSE: pending_.Push(TInputEvent::CloseWindow); return 0;
             case WM_ERASEBKGND: return 1;  // the whole client area is painted
             case WM_PAINT: Paint(); return 0;
             case WM_CHAR: Char(wParam); return 0;
@@ -466,7 +463,7 @@ private:
             case WM_KEYUP:
                 if (wParam == VK_SPACE && spaceWentDown_) {
                     spaceWentDown_ = false;
-                    Push(TInputEvent::SpaceUp);
+                    pending_.Push(TInputEvent::SpaceUp);
                 }
                 break;
             case WM_KILLFOCUS: spaceWentDown_ = false; break;
@@ -548,10 +545,6 @@ private:
         SetTimer(window_, kModalLoopTimer, UINT(std::max<TMicros>(1, (next - now + 999) / 1000)), nullptr);
     }
 
-    void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) {
-        TInputEvent event{kind, ch, x, y};
-        pending_.push_back(std::move(event));
-    }
 
     void BoxClosed(int number) {
         for (auto& box : boxes_)
@@ -566,7 +559,7 @@ private:
         Box& top = *boxes_.back();
         if (!top.closed || top.closeQueued) return;
         top.closeQueued = true;
-        Push(TInputEvent::CloseBox);
+        pending_.Push(TInputEvent::CloseBox);
     }
 
     // Waits for the box's thread, pressing OK for the player if the box is
@@ -599,7 +592,7 @@ private:
     int scale_ = 1;  // window pixels per scene pixel, each way
     bool spaceWentDown_ = false;
     std::atomic<bool> inWindowsLoop_{false};  // a drag, a resize or the system menu; workers read it
-    std::deque<TInputEvent> pending_;
+    TEventQueue pending_;
     std::vector<std::unique_ptr<Box>> boxes_;
     int boxesShown_ = 0;
 };
