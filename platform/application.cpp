@@ -10,7 +10,12 @@
 TApplication Application;
 
 namespace {
+// The loop's policy, for every backend (TLoopHost::RunDueWork runs the
+// same round without the window's events and the sleep).
 constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
+// A round runs this many due steps at most, then goes back to the window's
+// events: a game whose steps are always due still hears the player.
+constexpr int kStepsPerRound = 8;
 // While steps come, the frame that is due waits for the next step to show
 // it, up to half a frame late: waking the UI thread between two steps only
 // to show a frame costs a thread switch each time. Not so for what the
@@ -48,6 +53,7 @@ void TApplication::Reset() {
 void TApplication::Initialize(std::unique_ptr<TBackend> backend) {
     Reset();
     backend_ = std::move(backend);
+    backend_->SetHost(this);
     scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
     SetScheduler(scheduler_.get());
     scheduler_->SetWaker([backend = backend_.get()] { backend->Wake(); });
@@ -201,7 +207,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
         if (terminated_ || done()) return true;
     }
     // A few steps, then back to the window's events.
-    for (int i = 0; i < 8 && RunOneReady(); ++i) {
+    for (int i = 0; i < kStepsPerRound && RunOneReady(); ++i) {
     }
     PresentIfDue(false);
     // Input a held screen kept back is handled before any sleep.
@@ -214,6 +220,24 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
     if (deadline > backend.Clock().Now()) backend.WaitForEvent(deadline);
     scheduler_->Awake();
     return true;
+}
+
+TMicros TApplication::RunDueWork() {
+    if (!scheduler_) return kNever;
+    for (int i = 0; i < kStepsPerRound; ++i) {
+        stepStarted_ = backend_->Clock().Now();
+        try {
+            if (!scheduler_->RunOneReady()) break;
+        } catch (...) {
+            // A box now would run a loop of its own inside the system's
+            // loop: the failure waits for the application's loop instead.
+            TInputEvent show{TInputEvent::Call};
+            show.call = [error = std::current_exception()] { std::rethrow_exception(error); };
+            heldBack_.push_back(std::move(show));
+        }
+    }
+    PresentIfDue(false);
+    return scheduler_->NextDue();
 }
 
 bool TApplication::RunOneReady() {

@@ -11,7 +11,7 @@
 #include "form.h"
 #include "scheduler.h"
 
-class TApplication {
+class TApplication : private TLoopHost {
 public:
     ~TApplication();
     std::string Title;
@@ -71,6 +71,7 @@ private:
     void Dispatch(TInputEvent& event);
     bool NextEvent(TInputEvent& event);  // what a hold kept back first, then the window's
     bool RunOneReady();
+    TMicros RunDueWork() override;
     void PresentIfDue(bool now);
     void Reset();
     void ShowFailure(const std::string& text);

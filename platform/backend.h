@@ -60,6 +60,26 @@ private:
     std::deque<TInputEvent> events_;
 };
 
+// What a backend may ask of the application that runs it. The loop's
+// policy (how many timer steps in a row, how often a frame is shown) lives
+// in the application alone; a backend asks through this instead of copying
+// it.
+class TLoopHost {
+public:
+    // UI thread, from inside a loop of the system's own that keeps the
+    // application's loop from running (Windows runs one while a window is
+    // dragged or sized, or its system menu is open): runs the timer steps
+    // and hand-offs that are due, a round's budget at most, and shows a
+    // frame if one is due, as a round of the application's loop would, but
+    // without taking events or sleeping. A step's failure is shown once the
+    // application's loop runs again. Returns when the next step is due, on
+    // Clock() (kNever: none is armed).
+    virtual TMicros RunDueWork() = 0;
+
+protected:
+    ~TLoopHost() = default;
+};
+
 class TBackend {
 public:
     // UI thread, at shutdown, after CloseWindow.
@@ -103,6 +123,16 @@ public:
     // comes back through PollEvent as CloseBox.
     virtual void OpenMessageBox(const std::string& caption, const std::string& text) = 0;
     virtual void CloseMessageBox() = 0;
+
+    // UI thread: the application sets itself as the host when it takes the
+    // backend, before any other call.
+    void SetHost(TLoopHost* host) { host_ = host; }
+
+protected:
+    TLoopHost* Host() const { return host_; }
+
+private:
+    TLoopHost* host_ = nullptr;
 };
 
 // The desktop of this build (SDL, or Win32 on Windows). UI thread, once.

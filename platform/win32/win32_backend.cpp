@@ -26,7 +26,6 @@ constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr UINT kBoxClosed = WM_APP + 1;  // wParam: the box's number
 constexpr UINT kWorkArrived = WM_APP + 2;  // a worker's wake while Windows runs its own loop
 constexpr UINT_PTR kModalLoopTimer = 1;
-constexpr TMicros kFrame = 16000;  // show the surface at most once a frame
 
 // A message box: Windows' own, shown on a thread of its own. MessageBox
 // runs a modal loop until OK is pressed; on the UI thread that loop would
@@ -398,29 +397,15 @@ private:
 
     // While the window is dragged or sized, or its system menu is open,
     // Windows runs a loop of its own and the application's loop waits for
-    // it to end. A timer inside that loop runs the game's due steps and
-    // shows their pictures meanwhile, so the game does not stand still.
+    // it to end. A timer inside that loop has the application run its due
+    // work (TLoopHost) meanwhile, so the game does not stand still.
     void KeepGameGoing() {
-        if (!inWindowsLoop_) return;
-        TScheduler& scheduler = Scheduler();
-        for (int i = 0; i < 8; ++i) {
-            try {
-                if (!scheduler.RunOneReady()) break;
-            } catch (...) {
-                // The application shows a step's failure once its own loop runs again.
-                TInputEvent failed{TInputEvent::Call};
-                failed.call = [error = std::current_exception()] { std::rethrow_exception(error); };
-                pending_.push_back(std::move(failed));
-            }
-        }
+        if (!inWindowsLoop_ || !Host()) return;
+        TMicros due = Host()->RunDueWork();
         TMicros now = clock_.Now();
-        if (form_ && form_->Surface().HasChanges() && now - lastShownInLoop_ >= kFrame) {
-            Present(form_->Surface(), form_->Surface().TakeChanges());
-            lastShownInLoop_ = now;
-        }
         // A timer a worker arms meanwhile is seen at the next tick: Windows'
         // timers tick no faster than every 10 ms.
-        TMicros next = std::min(scheduler.NextDue(), now + USER_TIMER_MINIMUM * 1000);
+        TMicros next = std::min(due, now + USER_TIMER_MINIMUM * 1000);
         SetTimer(window_, kModalLoopTimer, UINT(std::max<TMicros>(1, (next - now + 999) / 1000)), nullptr);
     }
 
@@ -473,7 +458,6 @@ private:
     int shownWidth_ = 0, shownHeight_ = 0;
     bool spaceWentDown_ = false;
     std::atomic<bool> inWindowsLoop_{false};  // a drag, a resize or the system menu; workers read it
-    TMicros lastShownInLoop_ = 0;
     std::deque<TInputEvent> pending_;
     std::vector<std::unique_ptr<Box>> boxes_;
     int boxesShown_ = 0;
