@@ -106,6 +106,8 @@ TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
     auto underTheShip = laterSeen + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>((*later - kUnderTheShip) / pixelsPerSecond));
     ASSERT_TRUE(x_->Focus(window_));
+    std::printf("[ pace     ] %d -> %d in %lld ms: %.0f px/s; under the ship in %lld ms\n", *left, *later,
+                Ms(laterSeen - firstSeen), pixelsPerSecond, Ms(underTheShip - Clock::now()));
     std::this_thread::sleep_until(underTheShip - 700ms);
     std::optional<std::string> failure = RunTool({"xdotool", "key", "5"});
     ASSERT_FALSE(failure) << *failure;
