@@ -23,9 +23,10 @@ constexpr Rgb kYellow{255, 255, 0};
 // it 150 ms from the first frame that shows it, however long a busy machine
 // takes to paint it: the shortest leaves room for a first look that comes
 // a little late. The longest is set by the machine, not the game: a busy
-// machine wakes the game late to paint the blast out, here up to 320 ms.
+// machine paints the blast slowly and wakes the game late to paint it out
+// (seen here up to 350 ms with a busy loop on one of two cores).
 constexpr auto kShortestBlast = 140ms;
-constexpr auto kLongestBlast = 400ms;
+constexpr auto kLongestBlast = 600ms;
 
 // A game built with a sanitizer (these tests are built alike) paints the
 // blast many times slower, about 2 s under ThreadSanitizer: then it shows
@@ -105,6 +106,8 @@ TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
     auto underTheShip = laterSeen + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>((*later - kUnderTheShip) / pixelsPerSecond));
     ASSERT_TRUE(x_->Focus(window_));
+    std::printf("[ pace     ] %d -> %d in %lld ms: %.0f px/s; under the ship in %lld ms\n", *left, *later,
+                Ms(laterSeen - firstSeen), pixelsPerSecond, Ms(underTheShip - Clock::now()));
     std::this_thread::sleep_until(underTheShip - 700ms);
     std::optional<std::string> failure = RunTool({"xdotool", "key", "5"});
     ASSERT_FALSE(failure) << *failure;
