@@ -20,7 +20,8 @@ import tempfile
 import time
 
 import measure
-from measure import Timeout, intervals, log, pct, share, times_of
+from figures import intervals, pct, share, times_of
+from game_process import Timeout, log
 
 WAYS = ("native Wayland", "XWayland")
 
@@ -115,7 +116,7 @@ def settled_idle(binary, logs):
     start, before the first submarine (the real play's idle window starts
     0.5 s after start, which on native Wayland is still the window's
     setting up)."""
-    game = measure.Game(binary, os.path.join(logs, "settled-idle.log"))
+    game = measure.Game(binary, os.path.join(logs, "settled-idle.log"), xserver_pid=measure.XSERVER_PID)
     try:
         start = game.start_us()
         frame = game.wait_for("frame", since=start, timeout_s=15)[0]

@@ -5,8 +5,6 @@
 // linux/process_posix.h. (Not "process.h": mingw-w64's own pthread.h
 // includes a <process.h> of Windows.)
 #pragma once
-#include <functional>
-#include <memory>
 #include <string>
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null.
