@@ -130,9 +130,14 @@ def check_dense(exe, probe):
     run("xdotool", "windowfocus", "--sync", window)
     run("xdotool", "key", "a")
     wait_for(lambda: Screen(origin).at(1000, 1200) == SEA, 5, "a typed key did not hide the title picture")
+    before = Screen(origin)
     run("xdotool", "key", "5")  # a bomb: a small figure whose edges must stay blocks too
-    time.sleep(0.3)
-    screen = Screen(origin)
+
+    def changed():
+        now = Screen(origin)
+        return now if now.pixels != before.pixels else None
+
+    screen = wait_for(changed, 5, "a 5 changed nothing on the screen: no bomb was dropped")
     broken = blocks_of_two(screen, *scaled)
     if broken:
         fail(f"the scene is not in 2 x 2 blocks: the block at {broken} has two colours")
