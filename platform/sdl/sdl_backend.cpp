@@ -41,6 +41,7 @@
 #include "sdl_video.h"
 #include "sdl_window.h"
 #include "wayland/wayland.h"
+#include "wayland/wayland_backend.h"
 #include "x11/x11.h"
 
 namespace {
@@ -311,4 +312,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TBackend> MakeDesktopBackend() { return std::make_unique<SdlBackend>(); }
+// A native Wayland client needs nothing of SDL's video: the Wayland backend
+// of its own shows the game there without GL.
+std::unique_ptr<TBackend> MakeDesktopBackend() {
+    if (RunsOnNativeWayland()) return MakeWaylandBackend();
+    return std::make_unique<SdlBackend>();
+}
