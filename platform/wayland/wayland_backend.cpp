@@ -297,7 +297,9 @@ private:
         key.sym = xkb_state_key_get_one_sym(keyState_, xkbCode);
         char text[16] = {};
         if (xkb_state_key_get_utf8(keyState_, xkbCode, text, sizeof text) > 0) key.text = text;
-        key.chord = leftAltHeld_ || Active(XKB_MOD_NAME_CTRL) || Active(XKB_MOD_NAME_LOGO);
+        key.ctrl = Active(XKB_MOD_NAME_CTRL);
+        key.leftAlt = leftAltHeld_;
+        key.logo = Active(XKB_MOD_NAME_LOGO);
         return key;
     }
 

@@ -54,7 +54,8 @@ void TWaylandKeys::Translate(const TWaylandKey& key, TWaylandKeyTarget target, T
         }
         return;
     }
-    if (!key.down || target != TWaylandKeyTarget::Main || key.chord) return;
+    bool chord = key.ctrl || key.leftAlt || key.logo;  // a desktop shortcut
+    if (!key.down || target != TWaylandKeyTarget::Main || chord) return;
     if (char digit = DigitByPlace(key.code)) {
         out.Push(TInputEvent::Char, digit);
         return;

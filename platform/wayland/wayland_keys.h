@@ -23,8 +23,10 @@ struct TWaylandKey {
     std::uint32_t sym = 0;   // the keysym the layout gives it now
     std::string text;        // what it types now (UTF-8), if anything
     bool down = true;
-    bool repeat = false;  // made by the key held down
-    bool chord = false;   // Ctrl, left Alt or Super held
+    bool repeat = false;   // made by the key held down
+    bool ctrl = false;     // either Ctrl held
+    bool leftAlt = false;  // the left Alt key held (the right one is AltGr on many layouts)
+    bool logo = false;     // Super held
 };
 
 class TWaylandKeys {

@@ -56,6 +56,10 @@ TWaylandWindow::TWaylandWindow(TWaylandDisplay& display, const TLook& look)
 // on to the window beneath, which a surface merely hidden would keep.
 TWaylandWindow::~TWaylandWindow() {
     picture_.reset();
+    // Hidden first: a compositor may fade out a window that goes while it
+    // shows, and hand the keyboard on only when the fade has ended.
+    wl_surface_attach(surface_, nullptr, 0, 0);
+    wl_surface_commit(surface_);
     libdecor_frame_unref(frame_);
     wl_surface_destroy(surface_);
     wl_display_flush(display_.display);
