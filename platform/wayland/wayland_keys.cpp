@@ -2,6 +2,8 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include "typed_text.h"
+
 namespace {
 
 // evdev's codes for the top-row and keypad 4, 5 and 6.
@@ -24,19 +26,11 @@ bool ClosesBox(std::uint32_t sym) {
     return sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter || sym == XKB_KEY_space || sym == XKB_KEY_Escape;
 }
 
-// One character per code point; those beyond Latin-1 arrive as '?'.
 // Control characters are no typing: the keys that make them are named.
 void PushText(const std::string& text, TEventQueue& out) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.c_str());
-    while (*p) {
-        unsigned cp = *p;
-        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-        if (extra) cp &= 0x3F >> extra;
-        ++p;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
-        if (cp < 32 || cp == 127) continue;
-        out.Push(TInputEvent::Char, cp < 256 ? char(cp) : '?');
-    }
+    ForEachCodePoint(text.c_str(), [&](unsigned cp) {
+        if (cp >= 32 && cp != 127) out.Push(TInputEvent::Char, WindowChar(cp));
+    });
 }
 
 }  // namespace

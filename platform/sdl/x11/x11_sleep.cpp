@@ -1,13 +1,10 @@
 // The UI thread's sleep on the X connection (Linux: linux/fd_sleep.h).
-// The same sleep serves native Wayland under SDL, on the compositor's
-// connection.
 #include "x11.h"  // first: the X headers' macros must not reach the standard ones it includes
 
 #include <atomic>
 
 #include <X11/Xlib.h>
 
-#include "../wayland/wayland.h"
 #include "linux/fd_sleep.h"
 
 namespace {
@@ -19,11 +16,6 @@ public:
     bool Attach(SDL_Window* window) override {
         display_ = static_cast<Display*>(X11HandlesOf(window).display);
         displayFd_ = display_ ? ConnectionNumber(display_) : -1;
-        if (!display_) {
-            TWaylandConnection wayland = WaylandConnectionOf(window);
-            wayland_ = wayland.display;
-            displayFd_ = wayland.fd;
-        }
         attached_.store(displayFd_ >= 0);
         return displayFd_ >= 0;
     }
@@ -31,7 +23,6 @@ public:
     void Detach() override {
         attached_.store(false);
         display_ = nullptr;
-        wayland_ = nullptr;
         displayFd_ = -1;
     }
 
@@ -39,7 +30,6 @@ public:
 
     // Asks nothing of the server.
     bool EventsQueued() override {
-        if (wayland_) return WaylandEventsQueued(wayland_);
         return display_ && XEventsQueued(display_, QueuedAlready) > 0;
     }
 
@@ -57,7 +47,6 @@ private:
     const std::unique_ptr<TFdSleep> sleep_;
     std::atomic<bool> attached_{false};  // the window comes and goes while the workers run
     Display* display_ = nullptr;
-    void* wayland_ = nullptr;  // or the wl_display, on native Wayland
     int displayFd_ = -1;
 };
 
