@@ -26,11 +26,16 @@ std::optional<TMicros> TWin32AlarmTimes::Set(int alarm, TMicros due) {
     return ArmForEarliest();
 }
 
-std::optional<TMicros> TWin32AlarmTimes::Rang(TMicros now) {
+std::optional<TMicros> TWin32AlarmTimes::SleepEnded(int sleep, std::optional<TMicros> rangAt) {
+    dues_[sleep] = kNever;
+    if (rangAt) SilenceRung(*rangAt);
+    return ArmForEarliest();
+}
+
+void TWin32AlarmTimes::SilenceRung(TMicros now) {
     armed_ = kNever;  // a rung waitable timer waits for nothing more
     for (TMicros& due : dues_)
         if (due <= now) due = kNever;
-    return ArmForEarliest();
 }
 
 std::optional<TMicros> TWin32AlarmTimes::ArmForEarliest() {

@@ -26,13 +26,18 @@ public:
     // timer must now ring (kNever: cancel it), or nothing when it is set
     // right already.
     std::optional<TMicros> Set(int alarm, TMicros due);
-    // The shared timer rang, seen at `now`: it is idle, and every alarm due
-    // by then has rung and falls silent. Returns as Set.
-    std::optional<TMicros> Rang(TMicros now);
+    // The UI thread's sleep, whose deadline is the alarm `sleep`, has ended:
+    // its deadline falls silent. If it ended on the shared timer's ring,
+    // seen at `rangAt`, the timer is idle and every alarm due by then has
+    // rung and falls silent too. Returns as Set: the timer is set once for
+    // what is left, so a frame's deadline still ahead after a step's ring
+    // asks nothing.
+    std::optional<TMicros> SleepEnded(int sleep, std::optional<TMicros> rangAt);
     // When the shared timer is set to ring (kNever: idle).
     TMicros Armed() const { return armed_; }
 
 private:
+    void SilenceRung(TMicros now);
     std::optional<TMicros> ArmForEarliest();
 
     std::vector<TMicros> dues_;  // by alarm number; kNever: silent

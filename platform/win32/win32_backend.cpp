@@ -197,10 +197,10 @@ public:
         std::lock_guard lock(mutex_);
         Arm(times_.Set(alarm, due));
     }
-    // UI thread, when its wait ended on the timer.
-    void Rang() {
+    // UI thread, when its sleep has ended, on the timer's ring or not.
+    void SleepEnded(int sleep, bool rang) {
         std::lock_guard lock(mutex_);
-        Arm(times_.Rang(clock_.Now()));
+        Arm(times_.SleepEnded(sleep, rang ? std::optional(clock_.Now()) : std::nullopt));
     }
 
 private:
@@ -332,8 +332,7 @@ public:
         HANDLE handles[2] = {wake_, alarms_->Handle()};
         DWORD woke = MsgWaitForMultipleObjectsEx(2, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         Trace("ui-wake");
-        if (woke == WAIT_OBJECT_0 + 1) alarms_->Rang();
-        alarms_->Set(sleepAlarm_, kNever);
+        alarms_->SleepEnded(sleepAlarm_, woke == WAIT_OBJECT_0 + 1);
     }
 
     // Any thread: each alarm is one due time on the shared timer.
