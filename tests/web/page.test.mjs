@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, site, deadline } from './browser.mjs';
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, site, deadline } from './browser.mjs';
 
 let browser, server, bareServer;
 before(async () => {
@@ -75,7 +75,13 @@ test('on a phone held sideways, three buttons under the canvas give 4, 5 and 6, 
   await page.touchscreen.touchStart(four.x, four.y);
   await waitFor(page, 'looks.hullLeft() <= arg', ship - 30);
   await page.touchscreen.touchEnd();
-  const released = await hullLeft(page);
+  // The last repeat may still be on its way to the canvas: the hull is where
+  // it stopped once it has stood still longer than a repeat takes.
+  const released = await waitFor(page, `(() => {
+    const x = looks.hullLeft(), now = performance.now();
+    if (x !== window.lastHull) [window.lastHull, window.lastMove] = [x, now];
+    return now - window.lastMove > 300 && x;
+  })()`);
   await page.touchscreen.tap(six.x, six.y);
   await waitForHullAt(page, released + 10);
   await page.touchscreen.tap(five.x, five.y);
