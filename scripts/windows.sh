@@ -8,13 +8,20 @@
 #   scripts/windows.sh --build    build kelvaro.exe only (build-windows/app/kelvaro.exe)
 #   scripts/windows.sh --package  kelvaro.exe, then what a player gets (build-windows/):
 #                                 kelvaro-<version>-windows-x64.zip and kelvaro-<version>-windows-x64-setup.exe
+#   scripts/windows.sh --pace [BEFORE.exe]
+#                                 the game's pace under wine (bench/wine_pace.py) from a trace
+#                                 build (build-windows-trace/), beside wine's own floor and, if
+#                                 given, another trace build of kelvaro.exe; about 3 minutes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-check}
 packages=(cmake mingw-w64 g++-mingw-w64-x86-64-posix)
-[ "$mode" = "--build" ] || packages+=(nsis)
-[ "$mode" = "check" ] && packages+=(googletest wine wine64 xvfb xdotool imagemagick python3 g++ libx11-dev)
+case "$mode" in
+  check) packages+=(nsis googletest wine wine64 xvfb xdotool imagemagick python3 g++ libx11-dev) ;;
+  --package) packages+=(nsis) ;;
+  --pace) packages+=(wine wine64 xvfb python3) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -27,7 +34,52 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Wine's own prefix and a private X server for this run only.
+scratch=$(mktemp -d)
+# No menu entries on this machine's desktop for the installer's shortcut.
+export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+xvfb=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+# A virtual screen of this size; DISPLAY points at it.
+start_screen() {
+  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null && wait $xvfb 2>/dev/null || true
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd $displayfd -screen 0 "$1"x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
+  exec {displayfd}<&-
+  export DISPLAY=:$number
+}
+# Wine's prefix and a first X server of 1600x1200, one wine server for them.
+start_wine() {
+  start_screen 1600x1200
+  started=$SECONDS
+  mkdir -p "$WINEPREFIX"
+  wineserver -p  # one server for the whole run, not one per program
+  wineboot -i >/dev/null 2>&1
+  echo "Wine prefix made in $((SECONDS - started)) s"
+}
+
 jobs=2
+if [ "$mode" = "--pace" ]; then
+  build=build-windows-trace
+  cmake --no-warn-unused-cli -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DKELVARO_TRACE=ON >/dev/null
+  cmake --build $build -j$jobs --target kelvaro
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -o $build/wine_floor.exe bench/wine_floor.cpp
+  start_wine
+  builds=()
+  [ -n "${2:-}" ] && builds+=("before=$2")
+  python3 bench/wine_pace.py --floor $build/wine_floor.exe --logs $build/pace-logs "${builds[@]}" \
+    "this=$build/app/kelvaro.exe"
+  exit 0
+fi
+
 build=build-windows
 cmake --no-warn-unused-cli -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build $build -j$jobs --target kelvaro
@@ -52,34 +104,7 @@ echo "Packed $zip and $installer"
 
 cmake --build $build -j$jobs --target unit_tests scenario_tests probe kelvaro_failing_threads
 
-# Wine's own prefix and a private X server for this run only.
-scratch=$(mktemp -d)
-# No menu entries on this machine's desktop for the installer's shortcut.
-export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-xvfb=""
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-# A virtual screen of this size; DISPLAY points at it.
-start_screen() {
-  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null && wait $xvfb 2>/dev/null || true
-  exec {displayfd}<> <(:)
-  Xvfb -displayfd $displayfd -screen 0 "$1"x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
-  exec {displayfd}<&-
-  export DISPLAY=:$number
-}
-start_screen 1600x1200
-
-started=$SECONDS
-mkdir -p "$WINEPREFIX"
-wineserver -p  # one server for the whole run, not one per program
-wineboot -i >/dev/null 2>&1
-echo "Wine prefix made in $((SECONDS - started)) s"
+start_wine
 
 # The headless tests, on Windows' threads, waits and GDI text. The long
 # play runs a quarter of an hour of game time here: wine makes every

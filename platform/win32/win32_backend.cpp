@@ -3,6 +3,9 @@
 // mouse, exact waits on a waitable timer, and Windows' own message box.
 //
 // Implemented features:
+//  - the timers' alarms (clock.h, TAlarm) on one waitable timer that the
+//    UI thread's sleep watches (win32_alarms.h): a worker arming a timer
+//    does not wake the UI thread, which wakes when the step is due
 //  - one window of the form's class (TForm1) showing the surface, scaled by
 //    whole numbers for its monitor's density, repainted from the last
 //    picture shown when Windows asks; its icons; typed characters, Return,
@@ -12,7 +15,6 @@
 //  - the game going on inside Windows' own loops (a drag, a resize, the
 //    system menu), through the application's TLoopHost
 // Not implemented:
-//  - alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread
 //  - end signals: Windows sends a windowed program none
 #include "win32.h"
 
@@ -21,11 +23,14 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "backend.h"
 #include "form.h"
+#include "trace.h"
+#include "win32_alarms.h"
 #include "win32_keys.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -168,6 +173,65 @@ std::string WindowsReason() {
     return out;
 }
 
+// The one waitable timer of all alarms and of the sleep's own deadline,
+// set for the earliest of their due times (win32_alarms.h). Workers set
+// alarms while the UI thread sleeps on it; each alarm keeps it alive.
+class AlarmTimer {
+public:
+    explicit AlarmTimer(HANDLE timer) : timer_(timer) {}
+    ~AlarmTimer() { CloseHandle(timer_); }
+    AlarmTimer(const AlarmTimer&) = delete;
+    AlarmTimer& operator=(const AlarmTimer&) = delete;
+
+    HANDLE Handle() const { return timer_; }
+
+    int Add() {
+        std::lock_guard lock(mutex_);
+        return times_.Add();
+    }
+    void Remove(int alarm) {
+        std::lock_guard lock(mutex_);
+        Arm(times_.Remove(alarm));
+    }
+    void Set(int alarm, TMicros due) {
+        std::lock_guard lock(mutex_);
+        Arm(times_.Set(alarm, due));
+    }
+    // UI thread, when its sleep has ended, on the timer's ring or not.
+    void SleepEnded(int sleep, bool rang) {
+        std::lock_guard lock(mutex_);
+        Arm(times_.SleepEnded(sleep, rang ? std::optional(clock_.Now()) : std::nullopt));
+    }
+
+private:
+    void Arm(std::optional<TMicros> when) {
+        if (!when) return;
+        if (*when == kNever) {
+            CancelWaitableTimer(timer_);
+            return;
+        }
+        LARGE_INTEGER due;
+        due.QuadPart = Win32RelativeDueTime(*when, clock_.Now());
+        SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+    }
+
+    const HANDLE timer_;
+    TRealClock clock_;
+    std::mutex mutex_;  // guards times_ and the timer's setting
+    TWin32AlarmTimes times_;
+};
+
+class Win32Alarm : public TAlarm {
+public:
+    explicit Win32Alarm(std::shared_ptr<AlarmTimer> timer) : timer_(std::move(timer)), number_(timer_->Add()) {}
+    ~Win32Alarm() override { timer_->Remove(number_); }
+    void Set(TMicros due) override { timer_->Set(number_, due); }
+
+private:
+    std::shared_ptr<AlarmTimer> timer_;
+    const int number_;
+};
+
 class Win32Backend : public TBackend {
 public:
     Win32Backend() {
@@ -177,12 +241,14 @@ public:
         // A high-resolution timer where Windows has one (10, 1803 and
         // later); elsewhere a plain one with the system's tick at 1 ms, so
         // a 10 ms step does not wait for the default 15.6 ms tick.
-        timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-        if (!timer_) {
-            timer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+        HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        if (!timer) {
+            timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
             fineTicks_ = timeBeginPeriod(1) == TIMERR_NOERROR;
         }
-        if (!wake_ || !timer_) throw TPlatformError("cannot start the game's clock: " + WindowsReason());
+        if (!wake_ || !timer) throw TPlatformError("cannot start the game's clock: " + WindowsReason());
+        alarms_ = std::make_shared<AlarmTimer>(timer);
+        sleepAlarm_ = alarms_->Add();
     }
 
     ~Win32Backend() override {
@@ -191,7 +257,6 @@ public:
         if (!windowClass_.empty()) UnregisterClassW(windowClass_.c_str(), instance_);
         DestroyIcons();
         if (fineTicks_) timeEndPeriod(1);
-        if (timer_) CloseHandle(timer_);
         if (wake_) CloseHandle(wake_);
     }
 
@@ -255,22 +320,23 @@ public:
         return pending_.Pop(event);
     }
 
-    // Sleeps until a message comes, a worker wakes us, or the deadline:
-    // one wait on the thread's queue, the wake event and a timer.
+    // Sleeps until a message comes, a worker wakes us, an alarm rings or
+    // the deadline: one wait on the thread's queue, the wake event and the
+    // alarms' timer, which rings at the deadline too. When a step's alarm
+    // is set already, as it is while the game plays, the deadline is that
+    // step's and sleeping asks nothing more of the system.
     void WaitForEvent(TMicros deadline) override {
         if (!pending_.Empty()) return;
-        HANDLE handles[2] = {wake_, timer_};
-        DWORD count = 1;
-        if (deadline != kNever) {
-            TMicros left = deadline - clock_.Now();
-            if (left <= 0) return;
-            LARGE_INTEGER due;
-            due.QuadPart = -left * 10;  // relative, in 100 ns
-            if (SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) count = 2;
-        }
-        MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (count == 2) CancelWaitableTimer(timer_);
+        if (deadline != kNever && deadline <= clock_.Now()) return;
+        alarms_->Set(sleepAlarm_, deadline);
+        HANDLE handles[2] = {wake_, alarms_->Handle()};
+        DWORD woke = MsgWaitForMultipleObjectsEx(2, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        Trace("ui-wake");
+        alarms_->SleepEnded(sleepAlarm_, woke == WAIT_OBJECT_0 + 1);
     }
+
+    // Any thread: each alarm is one due time on the shared timer.
+    std::unique_ptr<TAlarm> MakeAlarm() override { return std::make_unique<Win32Alarm>(alarms_); }
 
     void Wake() override {
         SetEvent(wake_);
@@ -583,7 +649,8 @@ private:
     TForm* form_ = nullptr;
     HWND window_ = nullptr;
     HANDLE wake_ = nullptr;   // workers set it to end the UI thread's sleep
-    HANDLE timer_ = nullptr;  // the sleep's deadline
+    std::shared_ptr<AlarmTimer> alarms_;  // workers read it: set before any starts
+    int sleepAlarm_ = 0;  // the sleep's own deadline, among the alarms
     bool fineTicks_ = false;  // timeBeginPeriod(1) is ours to end
     HDC shownDc_ = nullptr;
     HBITMAP shown_ = nullptr;
