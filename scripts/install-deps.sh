@@ -10,9 +10,9 @@ packages=(
   zlib1g-dev dpkg-dev lintian appstream imagemagick libglib2.0-bin
   xvfb xdotool x11-utils libx11-dev libxext-dev desktop-file-utils time python3
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 imagemagick
-  weston xwayland libdecor-0-plugin-1-cairo libwayland-dev
+  weston xwayland libdecor-0-plugin-1-cairo libwayland-dev libdecor-0-dev libxkbcommon-dev
 )
-[ "${1:-}" = "--play" ] && packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libdecor-0-plugin-1-cairo libwayland-dev
+[ "${1:-}" = "--play" ] && packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libdecor-0-plugin-1-cairo libwayland-dev libdecor-0-dev libxkbcommon-dev
                                      libfontconfig-dev libjpeg-dev fonts-dejavu-core libx11-dev libxext-dev)
 
 missing=()

@@ -21,7 +21,7 @@ trap cleanup EXIT
 
 # The outer X server, on a free display number it picks itself.
 exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd $displayfd -screen 0 2400x1800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
 exec {displayfd}<&-

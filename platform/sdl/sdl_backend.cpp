@@ -13,11 +13,8 @@
 //    (exact waits, a worker's Wake is one write), the timers' alarms
 //    (clock.h, TAlarm), the scene's pixels sent through Xlib without a
 //    round trip, windows destroyed from outside
-//  - on native Wayland (wayland/wayland.h): the scene's pixels through
-//    wl_shm, never GL; the same sleep as on X11, on the compositor's
-//    connection (a held key's repeats, which SDL makes itself there, are
-//    looked for every 5 ms); a compositor that goes away ends the game with
-//    a platform error
+//  - native Wayland clients get the Wayland backend of their own instead
+//    (wayland/wayland_backend.h), where the build has it
 // Not implemented:
 //  - alarms without X11 (a build with KELVARO_X11=OFF): the
 //    scheduler wakes the UI thread instead, and SDL's wait counts whole
@@ -40,12 +37,10 @@
 #include "sdl_keyboard.h"
 #include "sdl_video.h"
 #include "sdl_window.h"
-#include "wayland/wayland.h"
+#include "wayland/wayland_backend.h"
 #include "x11/x11.h"
 
 namespace {
-
-const char* const kDisplayLost = "the display has gone away (the Wayland compositor closed the connection)";
 
 class SdlBackend : public TBackend {
 public:
@@ -94,7 +89,7 @@ public:
     }
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
-        if (!window_ || windowGone_ || displayLost_ || changed.empty()) return;
+        if (!window_ || windowGone_ || changed.empty()) return;
         window_->Present(surface, changed);
         ShownThroughSdl();
     }
@@ -127,11 +122,7 @@ public:
             mayHaveEvents_ = false;
         }
         if (EventsTaken()) return;
-        // SDL makes a held key's repeats itself on Wayland, when asked for
-        // events: while one is held, it is asked often enough.
-        bool repeats = driver_ == TVideoDriver::Wayland && AnyKeyHeld();
-        if (repeats) left = std::min<TMicros>(left, kRepeatCheck);
-        if (xSleep_->Sleep(left) || repeats) mayHaveEvents_ = true;
+        if (xSleep_->Sleep(left)) mayHaveEvents_ = true;
     }
 
     std::unique_ptr<TAlarm> MakeAlarm() override {
@@ -149,7 +140,6 @@ public:
     // ---- Help boxes -----------------------------------------------------------
 
     void OpenMessageBox(const std::string& caption, const std::string& text) override {
-        if (displayLost_) throw TPlatformError(kDisplayLost);
         boxes_->Open(caption, text, form_ ? form_->Font : TFont{}, window_ ? window_->Sdl() : nullptr, Scale());
         mayHaveEvents_ = true;
     }
@@ -177,14 +167,6 @@ private:
     // call: the connection's descriptor no longer shows them.
     bool EventsTaken() {
         return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (SleepsOnX() && xSleep_->EventsQueued());
-    }
-
-    static constexpr TMicros kRepeatCheck = 5000;
-
-    static bool AnyKeyHeld() {
-        int count = 0;
-        const Uint8* keys = SDL_GetKeyboardState(&count);
-        return std::any_of(keys, keys + count, [](Uint8 down) { return down != 0; });
     }
 
     // Any thread: the UI thread's sleep is on the X connection.
@@ -266,20 +248,10 @@ private:
         }
     }
 
-    // SDL's quit is also its only word that the Wayland compositor has gone:
-    // then the game ends as after any failure of the platform.
-    void TranslateQuit() {
-        if (window_ && WaylandConnectionLost(window_->Sdl())) {
-            displayLost_ = true;
-            throw TPlatformError(kDisplayLost);
-        }
-        pending_.Push(TInputEvent::CloseWindow);
-    }
-
     void Translate(const SDL_Event& e) {
         switch (e.type) {
             case SDL_SYSWMEVENT: TranslateSystemEvent(*e.syswm.msg); break;
-            case SDL_QUIT: TranslateQuit(); break;
+            case SDL_QUIT: pending_.Push(TInputEvent::CloseWindow); break;
             case SDL_WINDOWEVENT: TranslateWindow(e.window); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: keyboard_.Translate(e, TargetOf(e.key.windowID), pending_); break;
@@ -301,7 +273,6 @@ private:
     std::unique_ptr<TX11Sleep> xSleep_;  // null without X11 in the build
     void* xDisplay_ = nullptr;    // the X display, kept to the end
     bool windowGone_ = false;     // destroyed from outside: nothing more to show there
-    bool displayLost_ = false;    // the Wayland compositor has gone: nothing more to show anywhere
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
     bool endSignalTaken_ = false;  // the close it asks for is queued
@@ -311,4 +282,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TBackend> MakeDesktopBackend() { return std::make_unique<SdlBackend>(); }
+// A native Wayland client needs nothing of SDL's video: the Wayland backend
+// of its own shows the game there without GL.
+std::unique_ptr<TBackend> MakeDesktopBackend() {
+    if (RunsOnNativeWayland()) return MakeWaylandBackend();
+    return std::make_unique<SdlBackend>();
+}

@@ -2,34 +2,16 @@
 
 #include <algorithm>
 
-#include "canvas.h"
-#include "text.h"
+#include "box_picture.h"
 #include "x11/x11.h"
 
 // A message box: caption, text, one OK button.
 struct TSdlBoxes::Box {
     SDL_Window* window = nullptr;
     unsigned long xWindow = 0;  // on X11
-    std::unique_ptr<TSurface> surface;
-    TButton ok;
-    std::string text;
-    TFont font;
-    int textX = 0, textY = 0;
+    std::unique_ptr<TBoxPicture> picture;
     int scale = 1;  // window pixels per box pixel, each way: the game window's
 };
-
-namespace {
-
-// Wide enough for the text, and for a window manager's title bar to
-// show the caption whole beside its buttons.
-int BoxWidth(const std::string& caption, int textWidth) {
-    const TFont titleFace{"Sans", 16, true, clWindowText};
-    const int titleButtons = 100;  // close, maximise, minimise and the frame's margins
-    int captionWidth = MeasureText(titleFace, caption).Width + titleButtons;
-    return std::max({textWidth + 2 * 24, captionWidth, 230});
-}
-
-}  // namespace
 
 TSdlBoxes::TSdlBoxes(TVideoDriver driver) : driver_(driver) {}
 
@@ -41,19 +23,9 @@ TSdlBoxes::~TSdlBoxes() {
 void TSdlBoxes::Open(const std::string& caption, const std::string& text, const TFont& font, SDL_Window* owner,
                      int scale) {
     auto box = std::make_unique<Box>();
-    box->text = text;
-    box->font = font;
+    box->picture = std::make_unique<TBoxPicture>(caption, text, font);
     box->scale = scale;
-    TTextSize size = MeasureText(box->font, text);
-    int width = BoxWidth(caption, size.Width);
-    int height = size.Height + 24 + 16 + 25 + 12;
-    box->textX = (width - size.Width) / 2;
-    box->textY = 24;
-    box->ok.Caption = "OK";
-    box->ok.Font = box->font;
-    box->ok.SetBounds((width - 75) / 2, height - 25 - 12, 75, 25);
-    box->ok.SetFocused(true);
-    box->surface = std::make_unique<TSurface>(width, height, clBtnFace);
+    int width = box->picture->Width(), height = box->picture->Height();
     // Sized, placed and the game's before it shows, like the game window.
     box->window = WindowFor(caption, owner, width * scale, height * scale);
     if (!box->window) throw TPlatformError("cannot open a message box: " + SdlReason());
@@ -112,16 +84,11 @@ TSdlBoxes::Box* TSdlBoxes::Find(Uint32 windowId) const {
 unsigned long TSdlBoxes::NewestXWindow() const { return boxes_.empty() ? 0 : boxes_.back()->xWindow; }
 
 void TSdlBoxes::Paint(Box& box) {
-    TCanvas canvas(*box.surface);
-    canvas.Brush.Color = clBtnFace;
-    canvas.FillRect(box.surface->Bounds());
-    PaintEdge(canvas, box.surface->Bounds(), false);
-    DrawText(canvas, box.font, box.textX, box.textY, box.text);
-    box.ok.Paint(canvas);
+    box.picture->Paint();
+    TSurface& face = box.picture->Surface();
     SDL_Surface* target = SDL_GetWindowSurface(box.window);
     if (!target) return;
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(box.surface->Row(0), box.surface->Width(),
-                                                           box.surface->Height(), 32, box.surface->Width() * 4,
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(face.Row(0), face.Width(), face.Height(), 32, face.Width() * 4,
                                                            SDL_PIXELFORMAT_RGB888);
     if (box.scale == 1) SDL_BlitSurface(view, nullptr, target, nullptr);
     else SDL_BlitScaled(view, nullptr, target, nullptr);  // nearest: crisp blocks like the scene
@@ -133,7 +100,7 @@ bool TSdlBoxes::TranslateMouse(const SDL_MouseButtonEvent& m, TEventQueue& out) 
     Box* box = Find(m.windowID);
     if (!box) return false;
     if (m.button == SDL_BUTTON_LEFT && m.type == SDL_MOUSEBUTTONUP &&
-        box->ok.BoundsRect().Contains(m.x / box->scale, m.y / box->scale))
+        box->picture->OnOk(m.x / box->scale, m.y / box->scale))
         out.Push(TInputEvent::CloseBox);
     return true;
 }

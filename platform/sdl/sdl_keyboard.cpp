@@ -1,5 +1,7 @@
 #include "sdl_keyboard.h"
 
+#include "typed_text.h"
+
 namespace {
 
 // The digit a key gives by its place, or 0 for a key that goes by its text.
@@ -73,14 +75,5 @@ void TKeyboard::Text(const SDL_TextInputEvent& text, TKeyTarget target, TEventQu
         return;
     }
     if (target != TKeyTarget::Main) return;
-    // One character per code point; those beyond Latin-1 arrive as '?'.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.text);
-    while (*p) {
-        unsigned cp = *p;
-        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-        if (extra) cp &= 0x3F >> extra;
-        ++p;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
-        out.Push(TInputEvent::Char, cp < 256 ? char(cp) : '?');
-    }
+    ForEachCodePoint(text.text, [&](unsigned cp) { out.Push(TInputEvent::Char, WindowChar(cp)); });
 }

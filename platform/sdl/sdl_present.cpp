@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "backend.h"
-#include "wayland/wayland.h"
 #include "x11/x11.h"
 
 namespace {
@@ -29,8 +28,7 @@ private:
 };
 
 // Our own copy of the window's pixels, sent by a picture of ours: through
-// Xlib on plain X11 (TX11Picture), through wl_shm on native Wayland
-// (TWaylandPicture). Neither waits for the display.
+// Xlib on plain X11 (TX11Picture), without waiting for the display.
 template <class Picture>
 class OwnPixelsPresenter : public TSdlPresenter {
 public:
@@ -75,9 +73,6 @@ std::unique_ptr<TSdlPresenter> MakePresenter(SDL_Window* window, TVideoDriver dr
     if (x11 && format == SDL_PIXELFORMAT_RGB888)
         if (auto picture = MakeX11Picture(window))
             presenter = std::make_unique<OwnPixelsPresenter<TX11Picture>>(window, std::move(picture));
-    if (driver == TVideoDriver::Wayland)
-        if (auto picture = MakeWaylandPicture(window))
-            presenter = std::make_unique<OwnPixelsPresenter<TWaylandPicture>>(window, std::move(picture));
     if (!presenter) presenter = std::make_unique<SdlSurfacePresenter>(window);
     if (!presenter->Pixels())
         throw TPlatformError("cannot show the game in its window: " +

@@ -7,13 +7,10 @@
 //                            (x11/x11.h, TX11Picture)
 //   X11, other visuals       SDL's window surface as plain shared-memory
 //                            images, no GPU
-//   native Wayland           our own copy, sent through wl_shm buffers
-//                            attached to SDL's surface, paced by the
-//                            compositor's frame callbacks; no GL
-//                            (wayland/wayland.h, TWaylandPicture)
 //   anywhere else            SDL's texture framebuffer, which converts
 //                            (SDL cannot write an X screen of depth 30 or
-//                            8; native Wayland without it in the build)
+//                            8; native Wayland in a build without the
+//                            Wayland backend of its own, wayland/)
 //
 // The help boxes always go SDL's way (sdl_boxes.h): they change rarely.
 #pragma once

@@ -4,7 +4,6 @@
 
 #include "backend.h"
 #include "colors.h"
-#include "wayland/wayland.h"
 #include "x11/x11.h"
 
 // ---- Creation ------------------------------------------------------------
@@ -14,7 +13,6 @@
 // jumps before the player's eyes, and a taskbar may catch it without its icon.
 TSdlWindow::TSdlWindow(const TForm& form, TVideoDriver driver) {
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (driver == TVideoDriver::Wayland) flags |= WaylandWindowFlags();
     window_ = SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.ClientWidth(), form.ClientHeight(),
                                flags | SDL_WINDOW_HIDDEN);
     if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());

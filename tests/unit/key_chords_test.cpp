@@ -12,6 +12,11 @@
 #ifdef KELVARO_TEST_SDL_KEYS
 #include "sdl_keyboard.h"
 #endif
+#ifdef KELVARO_TEST_WAYLAND_KEYS
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "wayland_keys.h"
+#endif
 
 namespace {
 
@@ -147,6 +152,90 @@ std::string OnSdl(const Press& p) {
 
 TEST(KeyChords, OnTheSdlDesktop) {
     for (const Press& p : kPresses) EXPECT_EQ(OnSdl(p), p.received) << p.what;
+}
+
+#endif
+
+// ---- Native Wayland ------------------------------------------------------------------
+
+#ifdef KELVARO_TEST_WAYLAND_KEYS
+
+// A key as xkbcommon reads it through the compositor's keymap: evdev's
+// code for its place, the keysym and text the layout gives it now.
+TWaylandKey WaylandKey(const Press& p, bool down) {
+    const std::uint32_t places[] = {5, 6, 7, 76, 77, 18, 16, 45};
+    TWaylandKey key;
+    key.code = places[p.key];
+    key.sym = p.text ? 0x1000000 + FirstCodePoint(p.text) : 0;  // xkbcommon's keysym for a Unicode character
+    key.text = p.text ? p.text : "";
+    key.down = down;
+    key.ctrl = p.held & Ctrl;
+    key.leftAlt = p.held & LeftAlt;
+    key.logo = p.held & Super;
+    return key;
+}
+
+std::string OnWayland(const Press& p) {
+    TWaylandKeys keys;
+    TEventQueue out;
+    keys.Translate(WaylandKey(p, true), TWaylandKeyTarget::Main, out);
+    keys.Translate(WaylandKey(p, false), TWaylandKeyTarget::Main, out);
+    return Describe(out);
+}
+
+TEST(KeyChords, OnNativeWayland) {
+    for (const Press& p : kPresses) EXPECT_EQ(OnWayland(p), p.received) << p.what;
+}
+
+std::string Kinds(const TEventQueue& events) {
+    std::string out;
+    for (const TInputEvent& e : events)
+        out += e.kind == TInputEvent::CloseBox ? "<CloseBox>" : e.kind == TInputEvent::SpaceUp ? "<SpaceUp>"
+               : e.kind == TInputEvent::Return ? "<Return>" : e.kind == TInputEvent::Char ? std::string(1, e.ch) : "<other>";
+    return out;
+}
+
+TWaylandKey Named(std::uint32_t code, std::uint32_t sym, bool down, const char* text = "") {
+    TWaylandKey key;
+    key.code = code;
+    key.sym = sym;
+    key.down = down;
+    key.text = text;
+    return key;
+}
+
+// Return, Enter, Space and Escape close a box and reach nothing else; the
+// Space that closed a box clicks nothing in the game when it comes up there.
+TEST(KeyChords, OnNativeWaylandKeysInABoxCloseItOnly) {
+    struct Case {
+        const char* what;
+        TWaylandKey down, up;
+        std::string inBox, inGame;
+    } cases[] = {
+        {"Return", Named(28, XKB_KEY_Return, true, "\r"), Named(28, XKB_KEY_Return, false), "<CloseBox>", "<Return>"},
+        {"keypad Enter", Named(96, XKB_KEY_KP_Enter, true, "\r"), Named(96, XKB_KEY_KP_Enter, false), "<CloseBox>",
+         "<Return>"},
+        {"Escape", Named(1, XKB_KEY_Escape, true, "\x1b"), Named(1, XKB_KEY_Escape, false), "<CloseBox>", "\x1b"},
+        {"Space", Named(57, XKB_KEY_space, true, " "), Named(57, XKB_KEY_space, false), "<CloseBox>", "<SpaceUp>"},
+        {"x", Named(45, XKB_KEY_x, true, "x"), Named(45, XKB_KEY_x, false), "", "x"},
+        {"6", Named(7, XKB_KEY_6, true, "6"), Named(7, XKB_KEY_6, false), "", "6"},
+    };
+    for (const Case& c : cases) {
+        TWaylandKeys keys;
+        TEventQueue box, game;
+        keys.Translate(c.down, TWaylandKeyTarget::Box, box);
+        keys.Translate(c.up, TWaylandKeyTarget::Box, box);
+        EXPECT_EQ(Kinds(box), c.inBox) << c.what << " in a box";
+        keys.Translate(c.down, TWaylandKeyTarget::Main, game);
+        keys.Translate(c.up, TWaylandKeyTarget::Main, game);
+        EXPECT_EQ(Kinds(game), c.inGame) << c.what << " in the game";
+    }
+    // Down in the box (closing it), up in the game: no click.
+    TWaylandKeys keys;
+    TEventQueue out;
+    keys.Translate(Named(57, XKB_KEY_space, true, " "), TWaylandKeyTarget::Box, out);
+    keys.Translate(Named(57, XKB_KEY_space, false), TWaylandKeyTarget::Main, out);
+    EXPECT_EQ(Kinds(out), "<CloseBox>");
 }
 
 #endif

@@ -36,23 +36,33 @@ std::string Variable(const char* name) {
     return value ? value : "";
 }
 
-// The client area's top-left corner on the outer screen: found by the sky,
-// the only pure blue there is. The sky's outline starts at (0, 8), its fill
-// one pixel further in.
-std::optional<Point> FindScene(const Screenshot& shot) {
+// The client area's top-left corner on the outer screen, each scene pixel
+// `scale` x `scale` screen pixels: found by the sky, the only pure blue
+// there is. The sky's outline starts at (0, 8), its fill one pixel further in.
+std::optional<Point> FindScene(const Screenshot& shot, int scale = 1) {
     for (int y = shot.Top(); y + 100 < shot.Bottom(); ++y)
         for (int x = shot.Left(); x + 100 < shot.Right(); ++x)
             if (shot.At(x, y) == kSky && shot.At(x + 100, y) == kSky && shot.At(x, y + 100) == kSky)
-                return Point{x - 1, y - 9};
+                return Point{x - scale, y - 9 * scale};
     return std::nullopt;
 }
 
-// The client area cut out of a screenshot of the whole screen.
-Screenshot ClientPart(const Screenshot& screen, Point origin) {
+// The client area cut out of a screenshot of the whole screen, one pixel of
+// each scale x scale block; `blurred` counts the blocks that are not of one
+// colour throughout (a scene scaled other than by whole pixels).
+Screenshot ClientPart(const Screenshot& screen, Point origin, int scale = 1, int* blurred = nullptr) {
     Screenshot out(0, 0, kClientWidth, kClientHeight);
+    if (blurred) *blurred = 0;
     for (int y = 0; y < kClientHeight; ++y)
-        for (int x = 0; x < kClientWidth; ++x)
-            if (screen.Contains(origin.x + x, origin.y + y)) out.Set(x, y) = screen.At(origin.x + x, origin.y + y);
+        for (int x = 0; x < kClientWidth; ++x) {
+            int left = origin.x + x * scale, top = origin.y + y * scale;
+            if (!screen.Contains(left, top) || !screen.Contains(left + scale - 1, top + scale - 1)) continue;
+            Rgb c = out.Set(x, y) = screen.At(left, top);
+            bool even = true;
+            for (int dy = 0; dy < scale && even; ++dy)
+                for (int dx = 0; dx < scale && even; ++dx) even = screen.At(left + dx, top + dy) == c;
+            if (blurred && !even) ++*blurred;
+        }
     return out;
 }
 
@@ -91,13 +101,14 @@ std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screensh
 class OwnWeston {
 public:
     // Nothing when it runs; else why not.
-    std::optional<std::string> Start(int width, int height) {
+    // `width` x `height` in points; an output of scale `scale`.
+    std::optional<std::string> Start(int width, int height, int scale = 1) {
         static int count = 0;
         socket_ = "kelvaro-own-" + std::to_string(getpid()) + "-" + std::to_string(++count);
         weston_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket_,
                                      "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                                     "--idle-time=0"},
+                                     "--scale=" + std::to_string(scale), "--idle-time=0"},
             EnvironmentWithout({"WAYLAND_DISPLAY"}));
         if (!weston_->Started()) return weston_->StartError();
         std::string path = Variable("XDG_RUNTIME_DIR") + "/" + socket_;
@@ -141,7 +152,10 @@ protected:
 
     std::string GameReport() { return ReportOn(game_.get()); }
 
-    std::optional<Screenshot> Screen() { return x_->Grab(x_->Root(), 0, 0, x_->ScreenWidth(), x_->ScreenHeight()); }
+    // The part of the screen the compositors show their desktops on.
+    std::optional<Screenshot> Screen() {
+        return x_->Grab(x_->Root(), 0, 0, std::min(x_->ScreenWidth(), looked_.x), std::min(x_->ScreenHeight(), looked_.y));
+    }
 
     // Looks at the whole screen until `seen` says yes or the time is up.
     bool WaitForScreen(const std::function<bool(const Screenshot&)>& seen, Clock::duration timeout) {
@@ -165,6 +179,9 @@ protected:
              std::to_string(x), std::to_string(y)});
         ASSERT_FALSE(failure) << *failure;
     }
+    // At the desktop's left edge, where it hides nothing of the game and
+    // weston still takes the keys.
+    void ParkPointer() { ASSERT_NO_FATAL_FAILURE(PointAt(3, looked_.y * 3 / 4)); }
     void Click(int x, int y) {
         ASSERT_NO_FATAL_FAILURE(PointAt(x, y));
         std::optional<std::string> failure = RunTool({"xdotool", "click", "1"});
@@ -197,59 +214,73 @@ protected:
         }
     }
 
+    // From the title to the scene, by a typed key.
+    void StartPlaying() {
+        ASSERT_TRUE(WaitForScreen(
+            [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
+            kWindowAppears))
+            << "the title picture never showed on the desktop" << GameReport();
+        titleSeen_ = Clock::now() - game_->StartedAt();
+        // The pointer rests at the desktop's left edge, where it hides nothing of the game.
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+        ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
+        Problems left = WaitForScene(SceneShowing(0));
+        ASSERT_TRUE(left.empty()) << "after typing \"x\" the scene is not right:" << Describe(left) << GameReport();
+    }
+
+    // "Help Me!" clicked, both help boxes open in turn and close with Return.
+    void ReadBothHelpBoxes() {
+        std::optional<Screenshot> before = Screen();
+        ASSERT_TRUE(before);
+        ASSERT_NO_FATAL_FAILURE(
+            Click(origin_.x + kButton.x + kButton.width / 2, origin_.y + kButton.y + kButton.height / 2));
+        std::optional<std::size_t> first, second;
+        ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (first = HelpBoxSeen(*before, s)).has_value(); },
+                                  kReaction))
+            << "clicking \"Help Me!\" showed no help box" << GameReport();
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+        ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
+        ASSERT_TRUE(WaitForScreen(
+            [&](const Screenshot& s) {
+                second = HelpBoxSeen(*before, s);
+                return second && *second != *first;
+            },
+            kReaction))
+            << "Return did not bring the second help box" << GameReport();
+        ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
+        ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return !HelpBoxSeen(*before, s); }, kReaction))
+            << "the second help box did not close on Return" << GameReport();
+        ASSERT_TRUE(game_->Running()) << "the game ended when its help boxes closed" << GameReport();
+    }
+
     std::string wayland_, xwayland_;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<ChildProcess> game_;
     Point origin_;
+    Clock::duration titleSeen_{};  // from the game's start
+    Point looked_{1600, 1200};     // the script's weston lies within; a larger one of a test's own may not
 };
 
 TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
     ASSERT_NO_FATAL_FAILURE(Launch());
 
     // The title picture shows first; a typed key takes it away.
-    bool title = WaitForScreen(
-        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
-        kWindowAppears);
-    ASSERT_TRUE(title) << "the title picture never showed on the desktop" << GameReport();
-    auto titleSeen = Clock::now() - game_->StartedAt();
-    // The pointer rests at the desktop's left edge, where it hides nothing of the game.
-    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
-    ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
-    Problems left = WaitForScene(SceneShowing(0));
-    ASSERT_TRUE(left.empty()) << "after typing \"x\" the scene is not right:" << Describe(left) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
     auto sceneSeen = Clock::now() - game_->StartedAt();
-    if (titleSeen < kFirstSubmarine - 2s) {
+    if (titleSeen_ < kFirstSubmarine - 2s) {
         EXPECT_LT(sceneSeen, kFirstSubmarine) << "the typed key did not take the title away";
     }
 
     // Both help boxes open in turn and close with Return; the game goes on.
-    std::optional<Screenshot> before = Screen();
-    ASSERT_TRUE(before);
-    ASSERT_NO_FATAL_FAILURE(Click(origin_.x + kButton.x + kButton.width / 2, origin_.y + kButton.y + kButton.height / 2));
-    std::optional<std::size_t> first, second;
-    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (first = HelpBoxSeen(*before, s)).has_value(); },
-                              kReaction))
-        << "clicking \"Help Me!\" showed no help box" << GameReport();
-    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
-    ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
-    ASSERT_TRUE(WaitForScreen(
-        [&](const Screenshot& s) {
-            second = HelpBoxSeen(*before, s);
-            return second && *second != *first;
-        },
-        kReaction))
-        << "Return did not bring the second help box" << GameReport();
-    ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
-    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return !HelpBoxSeen(*before, s); }, kReaction))
-        << "the second help box did not close on Return" << GameReport();
-    ASSERT_TRUE(game_->Running()) << "the game ended when its help boxes closed" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(ReadBothHelpBoxes());
 
-    // Back in the game, keys steer the ship. weston hands the keyboard back
-    // to no window when a box goes, so the player clicks the game first.
+    // Back in the game, keys steer the ship. Through XWayland weston hands
+    // the keyboard back to no window when a box goes, so the player clicks
+    // the game first (natively no click is needed: the test below).
     ASSERT_NO_FATAL_FAILURE(Click(origin_.x + 150, origin_.y + 600));
-    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
     ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
-    left = WaitForScene(ShipAt(10));
+    Problems left = WaitForScene(ShipAt(10));
     EXPECT_TRUE(left.empty()) << "after the help boxes a \"6\" did not move the ship:" << Describe(left)
                               << GameReport();
 
@@ -290,22 +321,27 @@ INSTANTIATE_TEST_SUITE_P(Ways, OnWayland, ::testing::Values(Way::Native, Way::XW
 // is an X11 window like any other.
 class OnNativeWayland : public OnWayland {};
 
+// When the last help box closes, the keyboard is the game's again: the
+// player steers at once, without clicking the game first.
+TEST_P(OnNativeWayland, TheKeysReachTheGameAfterBothHelpBoxesCloseWithNoClick) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    ASSERT_NO_FATAL_FAILURE(ReadBothHelpBoxes());
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
+    Problems left = WaitForScene(ShipAt(10));
+    EXPECT_TRUE(left.empty()) << "after the help boxes closed, a \"6\" typed with no click did not move the ship:"
+                              << Describe(left) << GameReport();
+}
+
 // Resized (maximised), the window shows the whole scene at its top-left,
 // pixel for pixel, and the window's colour beyond it.
 TEST_P(OnNativeWayland, TheSceneStaysWholeWhenTheWindowIsResized) {
     ASSERT_NO_FATAL_FAILURE(Launch());
-    ASSERT_TRUE(WaitForScreen(
-        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
-        kWindowAppears))
-        << "the title picture never showed" << GameReport();
-    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
-    ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
-    Problems left = WaitForScene(SceneShowing(0));
-    ASSERT_TRUE(left.empty()) << "the scene is not right:" << Describe(left) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
 
     // The maximise button of libdecor's title bar, left of the close button.
     ASSERT_NO_FATAL_FAILURE(Click(origin_.x + kClientWidth - 49, origin_.y - 12));
-    ASSERT_NO_FATAL_FAILURE(PointAt(3, x_->ScreenHeight() * 3 / 4));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
     // Larger: the window's colour shows right of the scene.
     bool larger = WaitForScreen(
         [](const Screenshot& s) {
@@ -315,8 +351,53 @@ TEST_P(OnNativeWayland, TheSceneStaysWholeWhenTheWindowIsResized) {
         },
         kReaction);
     EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
-    left = WaitForScene([](const Screenshot& s) { return Check(s, kSceneLooks); });
+    Problems left = WaitForScene([](const Screenshot& s) { return Check(s, kSceneLooks); });
     EXPECT_TRUE(left.empty()) << "maximised, the scene is not whole:" << Describe(left) << GameReport();
+}
+
+// On an output of scale 2 (a dense screen) each scene pixel is a crisp
+// 2 x 2 block of screen pixels and the whole scene shows; maximised, the
+// window grows and the scene stays crisp and whole at its top-left.
+TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIsResized) {
+    OwnWeston own;
+    if (std::optional<std::string> why = own.Start(1150, 880, 2)) FAIL() << *why;
+    looked_ = {2 * 1150, 2 * 880};
+    ASSERT_NO_FATAL_FAILURE(Launch(own.Socket()));
+    ASSERT_TRUE(WaitForScreen(
+        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 4 * 300000; },
+        kWindowAppears))
+        << "the title picture never showed at twice its size" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
+    // The pointer leaves weston's window, so no cursor lies on the scene.
+    auto pointerAway = [&] { ASSERT_NO_FATAL_FAILURE(PointAt(x_->ScreenWidth() - 2, x_->ScreenHeight() - 2)); };
+    ASSERT_NO_FATAL_FAILURE(pointerAway());
+    auto crispAndWhole = [&](const Screenshot& shot) -> Problems {
+        std::optional<Point> origin = FindScene(shot, 2);
+        if (!origin) return {"no sky on the screen"};
+        origin_ = *origin;
+        int blurred = 0;
+        Problems left = Check(ClientPart(shot, *origin, 2, &blurred), kSceneLooks);
+        if (blurred) left.push_back(std::to_string(blurred) + " scene pixels are not whole 2 x 2 blocks");
+        return left;
+    };
+    Problems left;
+    bool seen = WaitForScreen([&](const Screenshot& s) { return (left = crispAndWhole(s)).empty(); }, kReaction);
+    ASSERT_TRUE(seen) << "at scale 2 the scene is not crisp and whole:" << Describe(left) << GameReport();
+
+    // The maximise button of libdecor's title bar, in points: twice as far on the screen.
+    ASSERT_NO_FATAL_FAILURE(Click(origin_.x + 2 * (kClientWidth - 49), origin_.y - 2 * 12));
+    ASSERT_NO_FATAL_FAILURE(pointerAway());
+    bool larger = WaitForScreen(
+        [](const Screenshot& s) {
+            std::optional<Point> o = FindScene(s, 2);
+            Point right{o ? o->x + 2 * kClientWidth + 40 : 0, o ? o->y + 400 : 0};
+            return o && s.Contains(right.x, right.y) && s.At(right.x, right.y) == kWindowColour;
+        },
+        kReaction);
+    EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
+    seen = WaitForScreen([&](const Screenshot& s) { return (left = crispAndWhole(s)).empty(); }, kReaction);
+    EXPECT_TRUE(seen) << "maximised at scale 2, the scene is not crisp and whole:" << Describe(left) << GameReport();
 }
 
 // The compositor goes away under the game: one line says so, status 1.

@@ -41,8 +41,7 @@ public:
     virtual ~TX11Sleep() = default;
 
     // UI thread, when the game window has opened: sleeps on its X
-    // connection from now on (on native Wayland, on the compositor's:
-    // wayland/wayland.h); false when the window is on neither.
+    // connection from now on; false when the window is not on X11.
     virtual bool Attach(SDL_Window* window) = 0;
     // UI thread, when the game window closes: back to not sleeping here.
     virtual void Detach() = 0;

@@ -1,0 +1,200 @@
+#include "wayland_shm.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Enough for one buffer shown, one just given back and one to paint; more
+// are never made.
+constexpr std::size_t kMostBuffers = 3;
+// Past this many separate rectangles, one that holds them all is cheaper.
+constexpr std::size_t kMostRects = 24;
+
+}  // namespace
+
+// One buffer of shared memory, the window's size in buffer pixels.
+struct TShmPicture::Buffer {
+    TShmPicture* owner = nullptr;
+    wl_buffer* buffer = nullptr;
+    std::uint32_t* pixels = nullptr;
+    std::size_t bytes = 0;
+    bool busy = false;        // the compositor may read it
+    std::vector<Rect> stale;  // changed since it was last shown
+    bool allStale = true;     // never shown yet, or too much changed
+
+    ~Buffer() {
+        if (buffer) wl_buffer_destroy(buffer);
+        if (pixels) munmap(pixels, bytes);
+    }
+};
+
+TShmPicture::TShmPicture(wl_display* display, wl_surface* surface, wl_shm* shm)
+    : display_(display), surface_(surface), shm_(shm) {}
+
+TShmPicture::~TShmPicture() {
+    if (frame_) wl_callback_destroy(frame_);
+    buffers_.clear();
+}
+
+void TShmPicture::SetLayout(int width, int height, int scale, TColor background) {
+    int w = width * scale, h = height * scale;
+    if (w == width_ && h == height_ && scale == scale_ && background == background_) return;
+    width_ = w;
+    height_ = h;
+    scale_ = scale;
+    background_ = background;
+    // Buffers of an old size go now; the compositor keeps what it shows
+    // until the next commit replaces it.
+    buffers_.clear();
+    pending_.clear();
+    pendingAll_ = true;
+    CommitIfReady();
+}
+
+void TShmPicture::SetReady() {
+    ready_ = true;
+    CommitIfReady();
+}
+
+void TShmPicture::Show(const TSurface& picture, const std::vector<TRect>& changed) {
+    if (picture_ != &picture) pendingAll_ = true;
+    picture_ = &picture;
+    if (changed.empty()) pendingAll_ = true;
+    for (const TRect& c : changed) {
+        if (pendingAll_) break;
+        // In buffer pixels, within the window.
+        int left = std::max(c.Left * scale_, 0), top = std::max(c.Top * scale_, 0);
+        int right = std::min(c.Right * scale_, width_), bottom = std::min(c.Bottom * scale_, height_);
+        if (right > left && bottom > top) AddRect(pending_, {left, top, right - left, bottom - top});
+    }
+    CommitIfReady();
+}
+
+// Rectangles to bring up to date; many become one around them all.
+void TShmPicture::AddRect(std::vector<Rect>& rects, const Rect& r) {
+    if (rects.size() < kMostRects) {
+        rects.push_back(r);
+        return;
+    }
+    int left = r.x, top = r.y, right = r.x + r.w, bottom = r.y + r.h;
+    for (const Rect& each : rects) {
+        left = std::min(left, each.x), top = std::min(top, each.y);
+        right = std::max(right, each.x + each.w), bottom = std::max(bottom, each.y + each.h);
+    }
+    rects.assign(1, {left, top, right - left, bottom - top});
+}
+
+// Sends what is pending unless the window may not take a buffer yet, the
+// compositor has not yet drawn the last commit, or every buffer is in its
+// hands.
+void TShmPicture::CommitIfReady() {
+    if (!ready_ || !HasPending() || frame_ || !picture_ || width_ <= 0 || height_ <= 0) return;
+    Buffer* buffer = FreeBuffer();
+    if (!buffer) return;
+    BringUpToDate(*buffer);
+    for (auto& other : buffers_) {
+        if (other.get() == buffer || other->allStale) continue;
+        if (pendingAll_) other->allStale = true;
+        else
+            for (const Rect& r : pending_) AddRect(other->stale, r);
+    }
+    wl_surface_set_buffer_scale(surface_, scale_);
+    wl_surface_attach(surface_, buffer->buffer, 0, 0);
+    if (pendingAll_) Damage({0, 0, width_, height_});
+    else
+        for (const Rect& r : pending_) Damage(r);
+    pending_.clear();
+    pendingAll_ = false;
+    frame_ = wl_surface_frame(surface_);
+    static const wl_callback_listener frameDone = {[](void* data, wl_callback*, uint32_t) {
+        static_cast<TShmPicture*>(data)->FrameDone();
+    }};
+    wl_callback_add_listener(frame_, &frameDone, this);
+    wl_surface_commit(surface_);
+    buffer->busy = true;
+    wl_display_flush(display_);
+}
+
+void TShmPicture::FrameDone() {
+    wl_callback_destroy(frame_);
+    frame_ = nullptr;
+    CommitIfReady();
+}
+
+void TShmPicture::Damage(const Rect& r) {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
+        return;
+    }
+    // An old compositor counts damage in window points: round outwards.
+    int s = scale_;
+    wl_surface_damage(surface_, r.x / s, r.y / s, (r.x + r.w + s - 1) / s - r.x / s, (r.y + r.h + s - 1) / s - r.y / s);
+}
+
+void TShmPicture::BringUpToDate(Buffer& buffer) {
+    if (buffer.allStale || pendingAll_) {
+        Copy(buffer, {0, 0, width_, height_});
+    } else {
+        for (const Rect& r : buffer.stale) Copy(buffer, r);
+        for (const Rect& r : pending_) Copy(buffer, r);
+    }
+    buffer.stale.clear();
+    buffer.allStale = false;
+}
+
+// The picture's pixels, each scale x scale, and the background beyond it.
+void TShmPicture::Copy(Buffer& buffer, const Rect& r) {
+    const int pictureRight = picture_->Width() * scale_, pictureBottom = picture_->Height() * scale_;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        std::uint32_t* to = buffer.pixels + std::size_t(y) * width_;
+        int inside = y < pictureBottom ? std::clamp(pictureRight, r.x, r.x + r.w) : r.x;
+        if (inside > r.x) {
+            const TColor* from = picture_->Row(y / scale_);
+            if (scale_ == 1) std::memcpy(to + r.x, from + r.x, std::size_t(inside - r.x) * 4);
+            else
+                for (int x = r.x; x < inside; ++x) to[x] = from[x / scale_];
+        }
+        std::fill(to + inside, to + r.x + r.w, background_);
+    }
+}
+
+TShmPicture::Buffer* TShmPicture::FreeBuffer() {
+    for (auto& b : buffers_)
+        if (!b->busy) return b.get();
+    if (buffers_.size() >= kMostBuffers) return nullptr;
+    auto made = MakeBuffer();
+    if (!made) return nullptr;
+    buffers_.push_back(std::move(made));
+    return buffers_.back().get();
+}
+
+std::unique_ptr<TShmPicture::Buffer> TShmPicture::MakeBuffer() {
+    auto b = std::make_unique<Buffer>();
+    b->owner = this;
+    b->bytes = std::size_t(width_) * height_ * 4;
+    int fd = memfd_create("kelvaro-frame", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* at = MAP_FAILED;
+    if (ftruncate(fd, off_t(b->bytes)) == 0) at = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (at == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    b->pixels = static_cast<std::uint32_t*>(at);
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, int32_t(b->bytes));
+    b->buffer = wl_shm_pool_create_buffer(pool, 0, width_, height_, width_ * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    static const wl_buffer_listener released = {[](void* data, wl_buffer*) {
+        auto* buffer = static_cast<Buffer*>(data);
+        buffer->busy = false;
+        buffer->owner->CommitIfReady();
+    }};
+    wl_buffer_add_listener(b->buffer, &released, b.get());
+    return b;
+}

@@ -1,0 +1,68 @@
+// A window's pixels on Wayland through shared memory (wl_shm), never GL.
+//
+// The window shows a picture (the scene, a help box) at its top-left, each
+// picture pixel a block of scale x scale buffer pixels (the compositor's
+// scale: whole numbers, crisp), and a plain colour beyond it. Changed
+// rectangles only, damaged in buffer pixels; at most one commit waits for
+// the compositor at a time: what changes meanwhile goes out when its frame
+// callback comes, so the compositor's own pace sets ours. A buffer the
+// compositor still reads is never written: each buffer remembers what
+// changed since it was last shown and is brought up to date when next used.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "surface.h"
+
+struct wl_display;
+struct wl_surface;
+struct wl_shm;
+
+class TShmPicture {
+public:
+    TShmPicture(wl_display* display, wl_surface* surface, wl_shm* shm);
+    ~TShmPicture();
+    TShmPicture(const TShmPicture&) = delete;
+    TShmPicture& operator=(const TShmPicture&) = delete;
+
+    // The window's size in points, buffer pixels per point, and the colour
+    // beyond the picture. A change shows the whole window anew.
+    void SetLayout(int width, int height, int scale, TColor background);
+    // Nothing is committed until the window may take a buffer (its first
+    // configure has come).
+    void SetReady();
+    // These rectangles of `picture` (its own pixels) are to be shown; the
+    // whole window when `changed` is empty. The picture must live until the
+    // next call: a frame held back is taken from it when the compositor is
+    // ready.
+    void Show(const TSurface& picture, const std::vector<TRect>& changed);
+
+private:
+    struct Buffer;
+    struct Rect {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+
+    void CommitIfReady();
+    void FrameDone();
+    bool HasPending() const { return pendingAll_ || !pending_.empty(); }
+    void Damage(const Rect& r);
+    void BringUpToDate(Buffer& buffer);
+    void Copy(Buffer& buffer, const Rect& r);
+    Buffer* FreeBuffer();
+    std::unique_ptr<Buffer> MakeBuffer();
+    static void AddRect(std::vector<Rect>& rects, const Rect& r);
+
+    wl_display* display_;
+    wl_surface* surface_;
+    wl_shm* shm_;
+    std::vector<std::unique_ptr<Buffer>> buffers_;
+    struct wl_callback* frame_ = nullptr;  // the last commit is not yet drawn
+    const TSurface* picture_ = nullptr;
+    int width_ = 0, height_ = 0;  // buffer pixels
+    int scale_ = 1;
+    TColor background_ = 0;
+    bool ready_ = false;
+    std::vector<Rect> pending_;  // changed, not yet committed
+    bool pendingAll_ = true;
+};

@@ -1,0 +1,83 @@
+// A window of our own on native Wayland: a wl_surface made a toplevel by
+// libdecor, which also draws its frame (weston draws none), its pixels
+// through shared memory (wayland_shm.h), and its scale: the largest of the
+// outputs it is on, so each picture pixel is a whole block of screen pixels.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "surface.h"
+#include "wayland_shm.h"
+
+struct wl_display;
+struct wl_compositor;
+struct wl_output;
+struct wl_surface;
+struct libdecor;
+struct libdecor_frame;
+struct libdecor_configuration;
+
+// What all our windows share of the connection.
+struct TWaylandDisplay {
+    wl_display* display = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    libdecor* decor = nullptr;
+    std::map<wl_output*, int> outputScales;  // each output's scale, as it says
+
+    // The scale for a window on these outputs; on none yet, the largest there is.
+    int ScaleOn(const std::set<wl_output*>& outputs) const;
+};
+
+class TWaylandWindow {
+public:
+    struct TLook {
+        std::string title;
+        int width = 0, height = 0;  // the content at first, in points
+        bool resizable = true;
+        const TWaylandWindow* parent = nullptr;  // shown above it, as its own
+    };
+    // Makes the window and asks for it to show; it shows once the
+    // compositor has configured it and a picture has been given.
+    TWaylandWindow(TWaylandDisplay& display, const TLook& look);
+    ~TWaylandWindow();
+    TWaylandWindow(const TWaylandWindow&) = delete;
+    TWaylandWindow& operator=(const TWaylandWindow&) = delete;
+
+    bool Is(const wl_surface* surface) const { return surface && surface == surface_; }
+    bool Configured() const { return configured_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Shows these rectangles of `picture` (all of it when `changed` is
+    // empty) at the window's top-left, `background` beyond it.
+    void Show(const TSurface& picture, const std::vector<TRect>& changed, TColor background);
+    // An output's scale has changed, or outputs came or went.
+    void OutputsChanged();
+
+    // Called from the connection's events: the player asked to close the
+    // window (its frame's close button); its size has changed.
+    std::function<void()> OnClose = [] {};
+    std::function<void()> OnResize = [] {};
+
+private:
+    struct Events;  // the listeners, which call the members below
+    void Configure(libdecor_configuration* configuration);
+    void Entered(wl_output* output, bool entered);
+    void Relayout();
+
+    TWaylandDisplay& display_;
+    wl_surface* surface_ = nullptr;
+    libdecor_frame* frame_ = nullptr;
+    std::unique_ptr<TShmPicture> picture_;
+    std::set<wl_output*> outputs_;  // the outputs the window is on
+    int naturalWidth_, naturalHeight_;  // the size it asks for when free to choose
+    int width_, height_;
+    int scale_ = 1;
+    TColor background_ = 0;
+    bool configured_ = false;
+};
