@@ -80,6 +80,9 @@ async function measureBrowser(browser, server) {
   await play(page, server.url);
   const figures = {};
   figures.firstFrameMs = await page.evaluate(() => performance.getEntriesByName('kelvaro-first-frame')[0].startTime);
+  // Where the start went: the page's marks, from navigation on.
+  log('start: ' + await page.evaluate(() => ['kelvaro-runtime', 'kelvaro-window', 'kelvaro-first-frame']
+    .map((name) => `${name.slice(8)} ${performance.getEntriesByName(name)[0]?.startTime.toFixed(0)} ms`).join(', ')));
   await page.keyboard.press('KeyX');
   const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
   await sleep(300);

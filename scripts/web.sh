@@ -48,7 +48,7 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
 
 build_site() {
   emcmake cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build $build -j2 --target kelvaro
+  cmake --build $build -j2 --target kelvaro "$@"
   rm -rf $site
   mkdir -p $site
   cp $build/app/kelvaro.js $build/app/kelvaro.wasm $build/app/kelvaro.worker.js $site/
@@ -59,12 +59,21 @@ build_site() {
   echo "Built $site/ ($(du -sb $site | cut -f1) bytes): copy it to any web host."
 }
 
+# The site again with the copy of the game whose workers cannot start
+# threads (tests/web/CMakeLists.txt), for the test of a failure inside it.
+build_failing_site() {
+  build_site kelvaro_failing_threads
+  rm -rf $build/site-failing-threads
+  cp -r $site $build/site-failing-threads
+  cp $build/tests/web/failing-threads/kelvaro.{js,wasm,worker.js} $build/site-failing-threads/
+}
+
 case "$mode" in
   --build) install_deps; build_site ;;
   --serve) exec node scripts/web-serve.mjs $site ;;
   --test)
     install_deps
-    build_site
+    build_failing_site
     node --test --test-concurrency=1 tests/web/
     ;;
   --screenshot)

@@ -1,16 +1,37 @@
 // The backend in a browser. The page's own thread must never block, so the
 // game's UI thread is a worker (main runs on a thread of its own): it
-// sleeps on a condition variable as on the desktop, the page hands it input
-// through a queue, and it hands the page frames through a shared picture
-// that the page copies to the canvas on its next display frame. Boxes are
-// the page's <dialog>s; the game goes on behind them.
+// sleeps on a futex as on the desktop, the page hands it input through the
+// event queue, and it hands the page frames through a shared picture that
+// the page copies to the canvas on its next display frame. Boxes are the
+// page's <dialog>s; the game goes on behind them.
+//
+// Implemented features:
+//  - one canvas on the page showing the surface, its changed rectangles
+//    copied at the page's next display frame (web_library.js); the page
+//    scales it in whole device pixels (page/page.js); the window's caption
+//    and icon as the tab's title and icon
+//  - typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
+//    by their place (top row or keypad, Num Lock on or off); chords with
+//    Ctrl, Alt or Meta left to the browser; the left mouse button; a lost
+//    and restored canvas repainted as an expose; on a touch screen three
+//    buttons that type 4, 5 and 6 (page/page.js)
+//  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
+//    Space or Escape
+//  - exact waits: the UI thread sleeps on a futex with a timeout in
+//    fractions of a millisecond, on one clock shared with the workers
+//  - a failure inside the game as one sentence on the page (page/page.js)
+// Not implemented:
+//  - alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread
+//  - end signals and a window closed from outside: closing the tab ends
+//    the game with the page
+//  - the right and middle mouse buttons, the mouse wheel, keys beyond those
+//    above
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -32,7 +53,7 @@ struct Box {
 // any backend: the page may still call in while the game shuts down.
 struct PageLink {
     std::mutex mutex;  // the page holds it only to push; the game never while it sleeps
-    std::deque<TInputEvent> events;
+    TEventQueue events;  // pushed by the page's thread, taken by the game's UI thread
     // Bumped after each push and each wake: the game thread sleeps on it
     // with a timeout in fractions of a millisecond (a condition variable's
     // timeout goes through the wall clock, which counts whole milliseconds).
@@ -65,7 +86,7 @@ void TellIfTopClosed(PageLink& link) {
     Box& top = link.boxes.back();
     if (!top.closed || top.closeQueued) return;
     top.closeQueued = true;
-    link.events.push_back({TInputEvent::CloseBox});
+    link.events.Push(TInputEvent::CloseBox);
     Signal(link);
 }
 
@@ -131,10 +152,7 @@ public:
     bool PollEvent(TInputEvent& event) override {
         PageLink& link = Link();
         std::lock_guard lock(link.mutex);
-        if (link.events.empty()) return false;
-        event = std::move(link.events.front());
-        link.events.pop_front();
-        return true;
+        return link.events.Pop(event);
     }
 
     void WaitForEvent(TMicros deadline) override {
@@ -143,7 +161,7 @@ public:
             std::uint32_t seen = link.signal.load();
             {
                 std::lock_guard lock(link.mutex);
-                if (!link.events.empty() || link.woken) {
+                if (!link.events.Empty() || link.woken) {
                     link.woken = false;
                     return;
                 }
@@ -227,14 +245,11 @@ std::unique_ptr<TBackend> MakeDesktopBackend() { return std::make_unique<WebBack
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_push_event(int code, int ch, int x, int y) {
-    TInputEvent event;
-    if (!KindFromPage(code, event.kind)) return;
-    event.ch = char(ch);
-    event.x = x;
-    event.y = y;
+    TInputEvent::Kind kind;
+    if (!KindFromPage(code, kind)) return;
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
-    link.events.push_back(std::move(event));
+    link.events.Push(kind, char(ch), x, y);
     Signal(link);
 }
 

@@ -14,4 +14,8 @@ int EndSignalFd() { return -1; }
 void ShowFatalError(const std::string&, const std::string&) {}
 
 int CurrentThreadId() { return int(reinterpret_cast<std::uintptr_t>(pthread_self())); }
-void SetThisThreadPriority(TThreadPriority) {}
+// Called as each of the game's threads starts. Web Workers have no
+// priorities; but a thread that may be cancelled sleeps in slices of 100 ms
+// here, to look for a cancel between them, and the game never cancels one:
+// with cancelling off, an idle worker sleeps until it is woken.
+void SetThisThreadPriority(TThreadPriority) { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr); }

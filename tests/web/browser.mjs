@@ -9,6 +9,9 @@ import { startServer } from './server.mjs';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const site = process.env.KELVARO_SITE || path.join(root, 'build-web/site');
+// The same site with a copy of the game whose workers cannot start threads
+// (tests/web/CMakeLists.txt; scripts/web.sh --test builds it).
+export const failingSite = `${site}-failing-threads`;
 export const width = 1073, height = 721;
 // Deadlines are generous: the machine may be busy with other work.
 export const deadline = 20000;

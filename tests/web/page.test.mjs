@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, site, deadline } from './browser.mjs';
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, site, failingSite, deadline } from './browser.mjs';
 
 let browser, server, bareServer;
 before(async () => {
@@ -75,7 +75,13 @@ test('on a phone held sideways, three buttons under the canvas give 4, 5 and 6, 
   await page.touchscreen.touchStart(four.x, four.y);
   await waitFor(page, 'looks.hullLeft() <= arg', ship - 30);
   await page.touchscreen.touchEnd();
-  const released = await hullLeft(page);
+  // The last repeat may still be on its way to the canvas: the hull is where
+  // it stopped once it has stood still longer than a repeat takes.
+  const released = await waitFor(page, `(() => {
+    const x = looks.hullLeft(), now = performance.now();
+    if (x !== window.lastHull) [window.lastHull, window.lastMove] = [x, now];
+    return now - window.lastMove > 300 && x;
+  })()`);
   await page.touchscreen.tap(six.x, six.y);
   await waitForHullAt(page, released + 10);
   await page.touchscreen.tap(five.x, five.y);
@@ -127,5 +133,32 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       assert.deepEqual(problems, [], c.name);
     }
     await context.close();
+  }
+});
+
+test('a failure inside the game shows in the game\'s box, then as one sentence on the page', async () => {
+  // The spawner's start of the animator fails once the title shows: the
+  // game stops behind its box, as on the desktop, and ends when it closes.
+  const failingServer = await startServer(failingSite);
+  const page = await openPage(browser);
+  try {
+    await page.goto(failingServer.url);
+    await page.waitForFunction(() => document.querySelector('dialog[open]'), { timeout: deadline, polling: 'raf' });
+    const box = await page.$eval('dialog[open]', (d) => ({ caption: d.querySelector('h1').textContent,
+                                                          text: d.querySelector('p').textContent }));
+    assert.deepEqual(box, { caption: 'Kelvaro by Ostrevan(2003)', text: box.text });
+    assert.match(box.text, /^Cannot start the game's threads: [^.]+\.$/);
+    assert.equal(await page.$eval('#message', (m) => m.hidden), true, 'the page spoke before the box was closed');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#message:not([hidden])', { timeout: deadline });
+    const shown = await page.$eval('#message', (m) => ({ text: m.textContent, canvasHidden: document.getElementById('game').hidden,
+                                                        boxes: document.querySelectorAll('dialog').length }));
+    assert.match(shown.text, /^The game could not go on: cannot start the game's threads: [^.]+\. Reload the page to try again\.$/);
+    assert.deepEqual({ canvasHidden: shown.canvasHidden, boxes: shown.boxes }, { canvasHidden: true, boxes: 0 });
+    // Told once: the game's one line in the console, nothing else.
+    assert.deepEqual(page.problems, [`console error: kelvaro: ${shown.text.match(/cannot start the game's threads: [^.]+/)[0]}`]);
+  } finally {
+    await page.close();
+    await failingServer.close();
   }
 });
