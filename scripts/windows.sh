@@ -11,7 +11,7 @@
 #   scripts/windows.sh --pace [BEFORE.exe]
 #                                 the game's pace under wine (bench/wine_pace.py) from a trace
 #                                 build (build-windows-trace/), beside wine's own floor and, if
-#                                 given, another trace build of kelvaro.exe; about 3 minutes
+#                                 given, another trace build of kelvaro.exe; about 4 minutes once built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

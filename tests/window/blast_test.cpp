@@ -77,7 +77,22 @@ long long Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono:
 TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
     ASSERT_NO_FATAL_FAILURE(Launch());
 
-    // The first submarine comes in at the right edge about 6 s after start.
+    // Nine bombs dropped 300 ms apart from the ship at its start make a
+    // column under it that sinks slowly, the more bombs the slower each.
+    // From about 1 s after the first drop until some 10 s later one of them
+    // is always at the first submarine's depth (sunk 10 to 16), so the
+    // submarine meets one when it passes under the ship, however fast or
+    // slow a busy machine makes it come: no guess of its pace is needed.
+    // The first submarine comes in at the right edge about 6 s after start
+    // and needs more than a second to reach the ship; the column is
+    // dropped well before.
+    std::this_thread::sleep_until(game_->StartedAt() + kFirstSubmarine - 4s);
+    ASSERT_TRUE(x_->Focus(window_));
+    std::optional<std::string> failure =
+        RunTool({"xdotool", "key", "--delay", "300", "5", "5", "5", "5", "5", "5", "5", "5", "5"});
+    ASSERT_FALSE(failure) << *failure;
+
+    // Wait until the submarine comes near, then look at the blast's row.
     auto submarineLeft = [&]() -> std::optional<int> {
         if (std::optional<Screenshot> shot = Shot(kLane))
             for (int x = shot->Left(); x < shot->Right(); ++x)
@@ -86,37 +101,19 @@ TEST_F(GameWindow, TheBlastStaysOnScreenLongEnoughToBeSeen) {
         return std::nullopt;
     };
     std::optional<int> left;
-    auto deadline = game_->StartedAt() + kFirstSubmarine + 10s;
-    while (!(left = submarineLeft()) && Clock::now() < deadline && game_->Running()) std::this_thread::sleep_for(2ms);
-    ASSERT_TRUE(left) << "the first submarine never came" << GameReport();
-    auto firstSeen = Clock::now();
-
-    // It moves 6 px about every 10 ms, slower on a busy machine: its pace
-    // here is measured over a quarter of a second. The bomb is dropped so
-    // that it has sunk into the submarine's path (sunk 10 to 16, from 500
-    // to 900 ms after the drop) when the submarine passes under the ship.
-    std::optional<int> later;
-    while (Clock::now() < firstSeen + 250ms || !later || *later >= *left) {
-        later = submarineLeft();
-        ASSERT_LT(Clock::now(), firstSeen + 5s) << "the first submarine does not move left" << GameReport();
+    auto nearTheShip = [&] { return left && *left < kUnderTheShip + 300; };
+    auto deadline = game_->StartedAt() + kFirstSubmarine + 12s;
+    while (!nearTheShip() && Clock::now() < deadline && game_->Running()) {
+        left = submarineLeft();
         std::this_thread::sleep_for(2ms);
     }
-    auto laterSeen = Clock::now();
-    double pixelsPerSecond = (*left - *later) / std::chrono::duration<double>(laterSeen - firstSeen).count();
-    auto underTheShip = laterSeen + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>((*later - kUnderTheShip) / pixelsPerSecond));
-    ASSERT_TRUE(x_->Focus(window_));
-    std::printf("[ pace     ] %d -> %d in %lld ms: %.0f px/s; under the ship in %lld ms\n", *left, *later,
-                Ms(laterSeen - firstSeen), pixelsPerSecond, Ms(underTheShip - Clock::now()));
-    std::this_thread::sleep_until(underTheShip - 700ms);
-    std::optional<std::string> failure = RunTool({"xdotool", "key", "5"});
-    ASSERT_FALSE(failure) << *failure;
+    ASSERT_TRUE(nearTheShip()) << "the first submarine never came near the ship" << GameReport();
 
     // Look at the blast's row as often as the X server answers, until the
     // blast has come and gone (or clearly never came).
     auto shows = [](const Look& l) { return l.red || l.yellow; };
     std::vector<Look> looks;
-    auto giveUp = underTheShip + (kSlowPainting ? 20s : 3s);
+    auto giveUp = Clock::now() + (kSlowPainting ? 20s : 5s);
     bool seen = false;
     std::optional<Clock::time_point> gone;
     while (Clock::now() < giveUp && game_->Running()) {
