@@ -1,8 +1,9 @@
 // What the application needs of a window system: a clock, input events,
 // a place to show the surface, and message boxes. One backend per system,
 // each in a folder of its own chosen by the build: sdl/ (SDL, with x11/
-// below it), win32/ (Win32), headless/ (tests, on virtual time; the
-// smallest, and the one to start a new backend from).
+// below it), wayland/ (native Wayland clients, chosen at start where SDL
+// would be), win32/ (Win32), web/ (the browser), headless/ (tests, on
+// virtual time; the smallest, and the one to start a new backend from).
 //
 // Who calls what: everything is called on the UI thread (the one that
 // created the application), except where a method says "any thread".
@@ -130,6 +131,7 @@ private:
     TLoopHost* host_ = nullptr;
 };
 
-// The desktop of this build (SDL, or Win32 on Windows). UI thread, once.
+// The desktop of this build (SDL; on native Wayland the Wayland backend;
+// Win32 on Windows). UI thread, once.
 // Throws TPlatformError when there is no display.
 std::unique_ptr<TBackend> MakeDesktopBackend();
