@@ -114,7 +114,7 @@ def play_both(way, compositor, args):
 def settled_idle(binary, logs):
     """The title once shown: from 1 s after the first frame to 5.5 s after
     start, before the first submarine (the real play's idle window starts
-    0.5 s after start, which on native Wayland is still the window's
+    0.5 s after start, which on a slow start may still hold the window's
     setting up)."""
     game = measure.Game(binary, os.path.join(logs, "settled-idle.log"), xserver_pid=measure.XSERVER_PID)
     try:

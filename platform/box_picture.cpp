@@ -10,11 +10,11 @@ constexpr int kMargin = 24;      // around the text
 constexpr int kButtonWidth = 75, kButtonHeight = 25, kButtonGap = 16, kBottom = 12;
 
 // Wide enough for the text, and for a title bar to show the caption whole
-// beside its buttons.
+// beside its buttons, also one that centres the caption (libdecor's).
 int BoxWidth(const std::string& caption, int textWidth) {
     const TFont titleFace{"Sans", 16, true, clWindowText};
     const int titleButtons = 100;  // close, maximise, minimise and the frame's margins
-    int captionWidth = MeasureText(titleFace, caption).Width + titleButtons;
+    int captionWidth = MeasureText(titleFace, caption).Width + 2 * titleButtons;
     return std::max({textWidth + 2 * kMargin, captionWidth, 230});
 }
 

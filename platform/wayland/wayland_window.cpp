@@ -106,6 +106,11 @@ void TWaylandWindow::Configure(libdecor_configuration* configuration) {
         configured_ = true;
         picture_->SetReady();
     }
+    // The frame has drawn its parts anew for the new state (active or not,
+    // the new size): they show with a commit of the window, also one whose
+    // picture has not changed (a help box).
+    wl_surface_commit(surface_);
+    wl_display_flush(display_.display);
     if (resized) OnResize();
 }
 

@@ -77,7 +77,7 @@ int Count(const Screenshot& shot, const std::function<bool(Rgb)>& wanted) {
 // A help box on the screen, told from the screen without it by the window
 // colour it brings: a fingerprint of what shows where it lies, so the first
 // box and the second tell apart. Nothing when no box shows.
-std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screenshot& now) {
+std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screenshot& now, Rect* where = nullptr) {
     int left = now.Right(), top = now.Bottom(), right = now.Left(), bottom = now.Top(), count = 0;
     for (int y = now.Top(); y < now.Bottom(); ++y)
         for (int x = now.Left(); x < now.Right(); ++x)
@@ -87,6 +87,7 @@ std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screensh
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     if (count < 10000) return std::nullopt;
+    if (where) *where = {left, top, right - left + 1, bottom - top + 1};
     std::size_t print = 0;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) {
@@ -94,6 +95,18 @@ std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screensh
             print = print * 1000003u + std::size_t(c.r * 65536 + c.g * 256 + c.b);
         }
     return print;
+}
+
+// The active window's title bar above a box's face: libdecor draws it near
+// black (an inactive one dark grey); its left part, where no caption lies.
+bool TitleBarAbove(const Screenshot& shot, const Rect& face) {
+    for (int x = face.x + 2; x < face.x + 20; ++x)
+        for (int y = face.y - 20; y < face.y - 4; ++y) {
+            if (!shot.Contains(x, y)) return false;
+            Rgb c = shot.At(x, y);
+            if (c.r > 30 || c.g > 30 || c.b > 30) return false;
+        }
+    return true;
 }
 
 // A weston of a test's own beside the one the script started, on the same
@@ -235,9 +248,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             Click(origin_.x + kButton.x + kButton.width / 2, origin_.y + kButton.y + kButton.height / 2));
         std::optional<std::size_t> first, second;
-        ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (first = HelpBoxSeen(*before, s)).has_value(); },
-                                  kReaction))
-            << "clicking \"Help Me!\" showed no help box" << GameReport();
+        Rect face{};
+        bool framed = false;
+        ASSERT_TRUE(WaitForScreen(
+            [&](const Screenshot& s) {
+                first = HelpBoxSeen(*before, s, &face);
+                framed = first && TitleBarAbove(s, face);
+                return first && (framed || GetParam() != Way::Native);
+            },
+            kReaction))
+            << (first ? "the help box shows without its title bar" : "clicking \"Help Me!\" showed no help box")
+            << GameReport();
         ASSERT_NO_FATAL_FAILURE(ParkPointer());
         ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
         ASSERT_TRUE(WaitForScreen(
