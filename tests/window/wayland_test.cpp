@@ -288,6 +288,16 @@ protected:
     // The pointer leaves weston's windows, so no cursor lies on the scene.
     void PointerAway() { ASSERT_NO_FATAL_FAILURE(PointAt(x_->ScreenWidth() - 2, x_->ScreenHeight() - 2)); }
 
+    // An end signal closes the game as its close button does: status 0, and
+    // nothing on stderr (where a sanitizer build reports what was left
+    // behind or went wrong on the way out).
+    void EndsWithStatus0OnATerm() {
+        std::optional<ExitStatus> status = game_->Terminate(kExit);
+        ASSERT_TRUE(status) << "the game did not end within 10 s of SIGTERM" << GameReport();
+        EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+        EXPECT_EQ(game_->Errors(), "");
+    }
+
     // From the title to the scene, by a typed key.
     void StartPlaying() {
         ASSERT_TRUE(WaitForScreen(
@@ -437,6 +447,7 @@ TEST_P(OnNativeWayland, TheSceneStaysWholeWhenTheWindowIsResized) {
     EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
     Problems left = WaitForScene([](const Screenshot& s) { return Check(s, kSceneLooks); });
     EXPECT_TRUE(left.empty()) << "maximised, the scene is not whole:" << Describe(left) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 // On an output of scale 2 (a dense screen) each scene pixel is a crisp
@@ -474,6 +485,7 @@ TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIs
     EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
     seen = WaitForScreen([&](const Screenshot& s) { return (left = crispAndWhole(s)).empty(); }, kReaction);
     EXPECT_TRUE(seen) << "maximised at scale 2, the scene is not crisp and whole:" << Describe(left) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 // Dragged from an output of scale 1 onto one of scale 2 while it runs, the
@@ -528,6 +540,7 @@ TEST_P(OnNativeWayland, DraggedOntoAScale2OutputTheSceneTurnsCrispAndWholeAtTwic
                          kReaction);
     EXPECT_TRUE(seen) << "dragged onto the output of scale 2, the scene is not crisp and whole:" << Describe(left)
                       << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 // The compositor goes away under the game: one line says so, status 1.
