@@ -543,18 +543,33 @@ TEST_P(OnNativeWayland, DraggedOntoAScale2OutputTheSceneTurnsCrispAndWholeAtTwic
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
-// The compositor goes away under the game: one line says so, status 1.
+// The compositor goes away under the game: one line says so, status 1;
+// also while a help box is open, with the game's loop nested in the box's.
 TEST_P(OnNativeWayland, ACompositorThatGoesAwayEndsTheGameWithOneLineAndStatus1) {
-    OwnWeston own;
-    if (std::optional<std::string> why = own.Start(1300, 950)) FAIL() << *why;
-    ASSERT_NO_FATAL_FAILURE(Launch(own.Socket()));
-    ASSERT_TRUE(WaitForScreen(
-        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
-        kWindowAppears))
-        << "the title picture never showed" << GameReport();
-    own.Kill();
-    ExpectOneLineErrorAndStatus1(*game_, "kelvaro: the display has gone away",
-                                 "the game still runs 10 s after its compositor went away");
+    for (bool boxOpen : {false, true}) {
+        SCOPED_TRACE(boxOpen ? "with a help box open" : "at the title");
+        OwnWeston own;
+        if (std::optional<std::string> why = own.Start(1300, 950)) FAIL() << *why;
+        ASSERT_NO_FATAL_FAILURE(Launch(own.Socket()));
+        if (boxOpen) {
+            ASSERT_NO_FATAL_FAILURE(StartPlaying());
+            std::optional<Screenshot> before = Screen();
+            ASSERT_TRUE(before);
+            ASSERT_NO_FATAL_FAILURE(
+                Click(origin_.x + kButton.x + kButton.width / 2, origin_.y + kButton.y + kButton.height / 2));
+            ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return HelpBoxSeen(*before, s).has_value(); },
+                                      kReaction))
+                << "clicking \"Help Me!\" showed no help box" << GameReport();
+        } else {
+            ASSERT_TRUE(WaitForScreen(
+                [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
+                kWindowAppears))
+                << "the title picture never showed" << GameReport();
+        }
+        own.Kill();
+        ExpectOneLineErrorAndStatus1(*game_, "kelvaro: the display has gone away",
+                                     "the game still runs 10 s after its compositor went away");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, OnNativeWayland, ::testing::Values(Way::Native),
