@@ -55,6 +55,8 @@ for sanitizer in thread address; do
 done
 # A few real-window tests against the ThreadSanitizer build of the game itself.
 DISPLAY=$display scripts/window-tsan.sh build-thread
+# The Wayland tests against the AddressSanitizer build of the game itself.
+scripts/wayland-asan.sh build-address
 scripts/windows.sh  # the Windows build, its tests and the exe under wine
 scripts/web.sh --test  # the browser build, played in headless Chromium
 echo "All tests passed."

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -110,19 +111,64 @@ bool TitleBarAbove(const Screenshot& shot, const Rect& face) {
 }
 
 // A weston of a test's own beside the one the script started, on the same
-// outer X server (its window on top), to be taken away under the game.
+// outer X server (its windows on top), to be taken away under the game.
 class OwnWeston {
 public:
+    // One of its outputs: `width` x `height` points of scale `scale`.
+    struct Output {
+        int width, height, scale;
+    };
+
     // Nothing when it runs; else why not.
-    // `width` x `height` in points; an output of scale `scale`.
     std::optional<std::string> Start(int width, int height, int scale = 1) {
+        NameSocket();
+        return Run({"--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                    "--scale=" + std::to_string(scale)});
+    }
+
+    // Several outputs, left to right on weston's desktop, each an X window
+    // of its own on `outer`'s screen: laid side by side there too, from the
+    // top-left corner, so every output shows whole.
+    std::optional<std::string> Start(const std::vector<Output>& outputs, XClient& outer) {
+        NameSocket();
+        // weston's X11 backend takes the outputs named X... from its
+        // configuration, in order, as many as it is told to make.
+        std::string config = Variable("XDG_RUNTIME_DIR") + "/" + socket_ + ".ini";
+        std::ofstream file(config);
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            file << "[output]\nname=" << OutputName(i) << "\nmode=" << outputs[i].width << "x" << outputs[i].height
+                 << "\nscale=" << outputs[i].scale << "\n";
+        file.close();
+        if (!file) return "cannot write weston's configuration " + config;
+        if (auto why = Run({"--output-count=" + std::to_string(outputs.size()), "--config=" + config})) return why;
+        int left = 0;
+        for (std::size_t i = 0; i < outputs.size(); left += outputs[i].width * outputs[i].scale, ++i) {
+            std::string name = "Weston Compositor - " + OutputName(i);
+            std::vector<Window> found;
+            for (auto deadline = Clock::now() + 10s; found.empty() && Clock::now() < deadline;
+                 std::this_thread::sleep_for(50ms))
+                found = outer.TopLevelsNamed(name);
+            if (found.size() != 1) return "weston's output has no window \"" + name + "\" of its own";
+            outer.Move(found[0], left, 0);
+        }
+        return std::nullopt;
+    }
+
+    const std::string& Socket() const { return socket_; }
+    void Kill() { weston_->Kill(); }
+
+private:
+    void NameSocket() {
         static int count = 0;
         socket_ = "kelvaro-own-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-        weston_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket_,
-                                     "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                                     "--scale=" + std::to_string(scale), "--idle-time=0"},
-            EnvironmentWithout({"WAYLAND_DISPLAY"}));
+    }
+    std::string OutputName(std::size_t i) const { return "X" + socket_ + "-" + std::to_string(i + 1); }
+
+    std::optional<std::string> Run(const std::vector<std::string>& options) {
+        std::vector<std::string> command = {"weston", "--backend=x11-backend.so", "--use-pixman",
+                                            "--socket=" + socket_, "--idle-time=0"};
+        command.insert(command.end(), options.begin(), options.end());
+        weston_ = std::make_unique<ChildProcess>(command, EnvironmentWithout({"WAYLAND_DISPLAY"}));
         if (!weston_->Started()) return weston_->StartError();
         std::string path = Variable("XDG_RUNTIME_DIR") + "/" + socket_;
         for (auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
@@ -131,10 +177,7 @@ public:
         }
         return "weston did not start: " + weston_->Errors();
     }
-    const std::string& Socket() const { return socket_; }
-    void Kill() { weston_->Kill(); }
 
-private:
     std::string socket_;
     std::unique_ptr<ChildProcess> weston_;
 };
@@ -167,10 +210,11 @@ protected:
 
     // The part of the screen the compositors show their desktops on.
     std::optional<Screenshot> Screen() {
-        return x_->Grab(x_->Root(), 0, 0, std::min(x_->ScreenWidth(), looked_.x), std::min(x_->ScreenHeight(), looked_.y));
+        return x_->Grab(x_->Root(), lookedFrom_.x, lookedFrom_.y, std::min(x_->ScreenWidth(), looked_.x) - lookedFrom_.x,
+                        std::min(x_->ScreenHeight(), looked_.y) - lookedFrom_.y);
     }
 
-    // Looks at the whole screen until `seen` says yes or the time is up.
+    // Looks at that part of the screen until `seen` says yes or the time is up.
     bool WaitForScreen(const std::function<bool(const Screenshot&)>& seen, Clock::duration timeout) {
         auto deadline = Clock::now() + timeout;
         for (;;) {
@@ -227,6 +271,33 @@ protected:
         }
     }
 
+    // The scene somewhere on `shot`, each of its pixels a whole `scale` x
+    // `scale` block, and showing what `check` wants; found, it is origin_.
+    Problems CrispScene(const Screenshot& shot, int scale, const Checker& check) {
+        std::optional<Point> origin = FindScene(shot, scale);
+        if (!origin) return {"no sky on the screen"};
+        origin_ = *origin;
+        int blurred = 0;
+        Problems left = check(ClientPart(shot, *origin, scale, &blurred));
+        if (blurred)
+            left.push_back(std::to_string(blurred) + " scene pixels are not whole " + std::to_string(scale) + " x " +
+                           std::to_string(scale) + " blocks");
+        return left;
+    }
+
+    // The pointer leaves weston's windows, so no cursor lies on the scene.
+    void PointerAway() { ASSERT_NO_FATAL_FAILURE(PointAt(x_->ScreenWidth() - 2, x_->ScreenHeight() - 2)); }
+
+    // An end signal closes the game as its close button does: status 0, and
+    // nothing on stderr (where a sanitizer build reports what was left
+    // behind or went wrong on the way out).
+    void EndsWithStatus0OnATerm() {
+        std::optional<ExitStatus> status = game_->Terminate(kExit);
+        ASSERT_TRUE(status) << "the game did not end within 10 s of SIGTERM" << GameReport();
+        EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+        EXPECT_EQ(game_->Errors(), "");
+    }
+
     // From the title to the scene, by a typed key.
     void StartPlaying() {
         ASSERT_TRUE(WaitForScreen(
@@ -279,7 +350,9 @@ protected:
     std::unique_ptr<ChildProcess> game_;
     Point origin_;
     Clock::duration titleSeen_{};  // from the game's start
-    Point looked_{1600, 1200};     // the script's weston lies within; a larger one of a test's own may not
+    // The part of the screen looked at, from its top-left to its bottom-right
+    // corner: the script's weston lies within; one of a test's own may not.
+    Point lookedFrom_{0, 0}, looked_{1600, 1200};
 };
 
 TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
@@ -374,6 +447,7 @@ TEST_P(OnNativeWayland, TheSceneStaysWholeWhenTheWindowIsResized) {
     EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
     Problems left = WaitForScene([](const Screenshot& s) { return Check(s, kSceneLooks); });
     EXPECT_TRUE(left.empty()) << "maximised, the scene is not whole:" << Describe(left) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 // On an output of scale 2 (a dense screen) each scene pixel is a crisp
@@ -390,17 +464,9 @@ TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIs
         << "the title picture never showed at twice its size" << GameReport();
     ASSERT_NO_FATAL_FAILURE(ParkPointer());
     ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
-    // The pointer leaves weston's window, so no cursor lies on the scene.
-    auto pointerAway = [&] { ASSERT_NO_FATAL_FAILURE(PointAt(x_->ScreenWidth() - 2, x_->ScreenHeight() - 2)); };
-    ASSERT_NO_FATAL_FAILURE(pointerAway());
-    auto crispAndWhole = [&](const Screenshot& shot) -> Problems {
-        std::optional<Point> origin = FindScene(shot, 2);
-        if (!origin) return {"no sky on the screen"};
-        origin_ = *origin;
-        int blurred = 0;
-        Problems left = Check(ClientPart(shot, *origin, 2, &blurred), kSceneLooks);
-        if (blurred) left.push_back(std::to_string(blurred) + " scene pixels are not whole 2 x 2 blocks");
-        return left;
+    ASSERT_NO_FATAL_FAILURE(PointerAway());
+    auto crispAndWhole = [&](const Screenshot& shot) {
+        return CrispScene(shot, 2, [](const Screenshot& s) { return Check(s, kSceneLooks); });
     };
     Problems left;
     bool seen = WaitForScreen([&](const Screenshot& s) { return (left = crispAndWhole(s)).empty(); }, kReaction);
@@ -408,7 +474,7 @@ TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIs
 
     // The maximise button of libdecor's title bar, in points: twice as far on the screen.
     ASSERT_NO_FATAL_FAILURE(Click(origin_.x + 2 * (kClientWidth - 49), origin_.y - 2 * 12));
-    ASSERT_NO_FATAL_FAILURE(pointerAway());
+    ASSERT_NO_FATAL_FAILURE(PointerAway());
     bool larger = WaitForScreen(
         [](const Screenshot& s) {
             std::optional<Point> o = FindScene(s, 2);
@@ -419,6 +485,62 @@ TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIs
     EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
     seen = WaitForScreen([&](const Screenshot& s) { return (left = crispAndWhole(s)).empty(); }, kReaction);
     EXPECT_TRUE(seen) << "maximised at scale 2, the scene is not crisp and whole:" << Describe(left) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
+// Dragged from an output of scale 1 onto one of scale 2 while it runs, the
+// window follows the outputs it is on: pixel for pixel on the first, each
+// scene pixel a crisp 2 x 2 block of screen pixels on the second, and the
+// scene whole on both.
+TEST_P(OnNativeWayland, DraggedOntoAScale2OutputTheSceneTurnsCrispAndWholeAtTwiceTheSize) {
+    const OwnWeston::Output low{1150, 860, 1}, high{1150, 820, 2};
+    int highLeft = low.width;  // where the second output starts, on the outer screen and on weston's desktop
+    if (x_->ScreenWidth() < highLeft + high.width * 2 + 10 || x_->ScreenHeight() < high.height * 2 + 10)
+        FAIL() << "the X screen is too small for both outputs side by side: use a larger one";
+    OwnWeston own;
+    if (std::optional<std::string> why = own.Start({low, high}, *x_)) FAIL() << *why;
+
+    // weston opens a window on the output under the pointer.
+    ASSERT_NO_FATAL_FAILURE(PointAt(low.width / 2, low.height / 2));
+    looked_ = {low.width, low.height};
+    ASSERT_NO_FATAL_FAILURE(Launch(own.Socket()));
+    ASSERT_TRUE(WaitForScreen(
+        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
+        kWindowAppears))
+        << "the title picture never showed on the first output" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
+    ASSERT_NO_FATAL_FAILURE(PointerAway());
+    Problems left;
+    bool seen = WaitForScreen([&](const Screenshot& s) { return (left = CrispScene(s, 1, SceneShowing(0))).empty(); },
+                              kReaction);
+    ASSERT_TRUE(seen) << "on the output of scale 1 the scene is not whole pixel for pixel:" << Describe(left)
+                      << GameReport();
+
+    // weston's own move: Super and the left button, held anywhere on the
+    // window (the sea, left). While the button is down the X server reports
+    // every motion to the first output's window, even beyond it, and weston
+    // carries the pointer on into the second output: the window lands at
+    // (50, 60) there, clear of its edges.
+    Point from{origin_.x + 20, origin_.y + 600};
+    Point to{from.x + highLeft + 50 - origin_.x, from.y + 60 - origin_.y};
+    std::optional<std::string> failure =
+        RunTool({"xdotool", "mousemove", "--sync", std::to_string(x_->ScreenWidth() - 1),
+                 std::to_string(x_->ScreenHeight() - 1), "mousemove", "--sync", std::to_string(from.x - 3),
+                 std::to_string(from.y - 3), "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y),
+                 "keydown", "super", "mousedown", "1", "mousemove", "--sync", std::to_string(from.x + 10),
+                 std::to_string(from.y), "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y),
+                 "mouseup", "1", "keyup", "super"});
+    ASSERT_FALSE(failure) << *failure;
+    ASSERT_NO_FATAL_FAILURE(PointerAway());
+
+    lookedFrom_ = {highLeft, 0};
+    looked_ = {highLeft + high.width * 2, high.height * 2};
+    seen = WaitForScreen([&](const Screenshot& s) { return (left = CrispScene(s, 2, SceneShowing(0))).empty(); },
+                         kReaction);
+    EXPECT_TRUE(seen) << "dragged onto the output of scale 2, the scene is not crisp and whole:" << Describe(left)
+                      << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 // The compositor goes away under the game: one line says so, status 1.

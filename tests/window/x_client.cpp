@@ -41,6 +41,8 @@ std::unique_ptr<XClient> XClient::Connect(const char* name) {
 
 XClient::XClient(Display* display) : display_(display) {
     netWmPid_ = XInternAtom(display_, "_NET_WM_PID", False);
+    netWmName_ = XInternAtom(display_, "_NET_WM_NAME", False);
+    utf8String_ = XInternAtom(display_, "UTF8_STRING", False);
     wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
     wmDeleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
 }
@@ -70,6 +72,29 @@ std::string XClient::Caption(Window w) {
     std::string out;
     if (XFetchName(display_, w, &name) && name) out = name;
     if (name) XFree(name);
+    return out;
+}
+
+std::vector<Window> XClient::TopLevelsNamed(const std::string& name) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> out;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &up, &children, &count)) return out;
+    std::vector<Window> list(children, children + count);
+    if (children) XFree(children);
+    for (Window w : list) {
+        Atom type = None;
+        int format = 0;
+        unsigned long length = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string netName;
+        if (XGetWindowProperty(display_, w, netWmName_, 0, 1024, False, utf8String_, &type, &format, &length, &after,
+                               &data) == Success &&
+            data && type == utf8String_ && format == 8)
+            netName.assign(reinterpret_cast<const char*>(data), length);
+        if (data) XFree(data);
+        if (netName == name || Caption(w) == name) out.push_back(w);
+    }
     return out;
 }
 
@@ -236,6 +261,11 @@ void XClient::DestroyWindow(Window w) {
 
 void XClient::Unmap(Window w) {
     XUnmapWindow(display_, w);
+    XSync(display_, False);
+}
+
+void XClient::Move(Window w, int rootX, int rootY) {
+    XMoveWindow(display_, w, rootX, rootY);
     XSync(display_, False);
 }
 

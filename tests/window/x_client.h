@@ -70,6 +70,9 @@ public:
                                            Clock::time_point deadline, const std::function<bool()>& stillHoping);
 
     std::string Caption(Window w);
+    // The windows right below the root with this name: _NET_WM_NAME, which
+    // some programs set alone, or WM_NAME.
+    std::vector<Window> TopLevelsNamed(const std::string& name);
     std::optional<WindowGeometry> Geometry(Window w);
     // A window property of 32-bit items (CARDINAL, ATOM, ...); empty when unset.
     std::vector<long> Property(Window w, const char* name);
@@ -102,6 +105,8 @@ public:
     // Taking a window off the screen and putting it back: what minimising and
     // restoring come to when there is no window manager to do them.
     void Unmap(Window w);
+    // Puts a window's top-left corner there; no window manager moves it back.
+    void Move(Window w, int rootX, int rootY);
     void Map(Window w);
     bool Viewable(Window w);
 
@@ -111,7 +116,7 @@ private:
     std::optional<long> PidOf(Window w);
 
     Display* display_;
-    Atom netWmPid_, wmProtocols_, wmDeleteWindow_;
+    Atom netWmPid_, netWmName_, utf8String_, wmProtocols_, wmDeleteWindow_;
 };
 
 }  // namespace window_test
