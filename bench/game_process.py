@@ -41,6 +41,10 @@ class Timeout(Exception):
 class Game:
     """A game process with its trace read as it comes."""
 
+    # Other processes whose processor time each sample takes too (name ->
+    # pid), such as an X server between the game and the compositor.
+    also_sampled = {}
+
     def __init__(self, binary, log_path, time_report=None, xserver_pid=None):
         command = [binary]
         if time_report:
@@ -138,6 +142,8 @@ class Game:
              "switches": proc_readers.switches(self.pid)}
         if self.xserver_pid:
             s["x_ns"] = proc_readers.cpu_ns(self.xserver_pid)
+        for name, pid in Game.also_sampled.items():
+            s[name] = proc_readers.cpu_ns(pid)
         return s
 
     def vm_hwm_kb(self):

@@ -4,8 +4,11 @@
 bench/run.sh calls this after the X11 table (or run it alone, with builds
 made by run.sh). It starts its own Xvfb and a weston nested in it (X11
 backend, pixman, with XWayland), plays the same real and busy games as
-measure.py once as a native Wayland client and once as an X client of
-XWayland, and prints one markdown table with a column for each. Keys are
+measure.py as a native Wayland client and as an X client of XWayland, and
+prints one markdown table with a column for each. The two take turns for
+several rounds of real play (--rounds), so that a stretch of time when the
+machine is slow falls on both alike; the crossing's share is the median
+over every round's crossings, with XWayland's own share given too. Keys are
 typed on the outer X server, where weston takes them for the window it has
 activated. Having no X window to close there, each game is killed once
 measured.
@@ -14,6 +17,7 @@ measured.
 import argparse
 import os
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -72,6 +76,8 @@ class Compositor:
             if subprocess.run(["xdpyinfo", "-display", self.xwayland], capture_output=True).returncode == 0:
                 break
             time.sleep(0.1)
+        found = subprocess.run(["pgrep", "-P", str(self.weston.pid), "Xwayland"], capture_output=True, text=True)
+        self.xwayland_pid = int(found.stdout.split()[0]) if found.stdout.split() else None
 
     def game_command(self, way, binary, logs, name):
         """A script that starts the game on this compositor, one way or the other."""
@@ -93,22 +99,43 @@ class Compositor:
                     p.kill()
 
 
-def play_both(way, compositor, args):
+def play(way, compositor, args, number):
+    """One round of one way: the real play, and in the first round also the
+    settled idle and the busy play."""
     logs = os.path.join(args.logs, way.replace(" ", "-").lower())
+    if number > 1:
+        logs = os.path.join(logs, f"round-{number}")
     os.makedirs(logs, exist_ok=True)
     trace = compositor.game_command(way, args.trace_game, logs, "trace-game.sh")
     busy = compositor.game_command(way, args.busy_game, logs, "busy-game.sh")
+    plays = [("real", lambda: measure.play_one_submarine_at_a_time(trace, None, logs))]
+    if number == 1:
+        plays = [("settled", lambda: settled_idle(trace, logs))] + plays + [
+            ("busy", lambda: measure.busy_play(busy, None, logs, args.busy_seconds))]
     out = {}
-    for name, run in (("settled", lambda: settled_idle(trace, logs)),
-                      ("real", lambda: measure.play_one_submarine_at_a_time(trace, None, logs)),
-                      ("busy", lambda: measure.busy_play(busy, None, logs, args.busy_seconds))):
-        log(f"{way}: {name} play")
+    for name, run in plays:
+        log(f"{way}, round {number}: {name} play")
         try:
             out[name] = run()
         except Exception as e:
             log(f"{way}: {name} play failed: {e}")
             out[name] = {"events": [], "error": str(e)}
     return out
+
+
+def play_rounds(compositor, args):
+    """The ways take turns, round after round, so that whatever else the
+    machine does in a stretch of time falls on both alike. The real plays
+    of the later rounds go beside the first's, as "more_real"."""
+    results = {way: {"more_real": []} for way in WAYS}
+    for number in range(1, args.rounds + 1):
+        for way in WAYS:
+            out = play(way, compositor, args, number)
+            if number == 1:
+                results[way].update(out)
+            else:
+                results[way]["more_real"].append(out["real"])
+    return results
 
 
 def settled_idle(binary, logs):
@@ -137,14 +164,23 @@ def crossings(real, with_bomb):
     return [(a, b) for a, b in real["crossings"] if any(a["us"] <= x <= b["us"] for x in bombs) == with_bomb]
 
 
-def crossing_share(real):
-    windows = crossings(real, False) or real["crossings"]
+def crossing_share(reals):
+    """The median over the crossings of every round (the windows with no
+    bomb in the water, or all if none), with each round's mean beside it."""
+    def per_s(a, b, key):
+        return 100 * (b[key] - a[key]) / 1e3 / (b["us"] - a["us"]) if key in a else None
+
+    rounds = [crossings(real, False) or real["crossings"] for real in reals]
+    windows = [w for r in rounds for w in r]
     shares = [share(a, b, "ns") for a, b in windows]
-    weston = [100 * (b["x_ns"] - a["x_ns"]) / 1e3 / (b["us"] - a["us"]) for a, b in windows if "x_ns" in a]
-    text = f"{sum(shares) / len(shares):.2f} % (windows: {', '.join(f'{s:.2f}' for s in shares)})"
-    if weston:
-        text += f"; weston {sum(weston) / len(weston):.2f} %"
-    return text, sum(shares) / len(shares)
+    means = [statistics.mean(share(a, b, "ns") for a, b in r) for r in rounds if r]
+    text = (f"{statistics.median(shares):.2f} % (median of {len(shares)} windows; rounds: "
+            f"{', '.join(f'{m:.2f}' for m in means)})")
+    for name, key in (("weston", "x_ns"), ("Xwayland", "xwayland_ns")):
+        others = [x for x in (per_s(a, b, key) for a, b in windows) if x is not None]
+        if others and (key != "xwayland_ns" or statistics.median(others) >= 0.05):
+            text += f"; {name} {statistics.median(others):.2f} %"
+    return text, statistics.median(shares)
 
 
 def idle_share(real):
@@ -178,11 +214,12 @@ def peak_memory(busy):
     return text, mb
 
 
-def sub_step_period(real):
+def sub_step_period(reals):
     periods = []
-    for a, b in real["crossings"]:
-        steps = [t for t in times_of(real, "sub-step") if a["us"] <= t <= b["us"]]
-        periods += intervals(steps, max_gap_us=50_000)
+    for real in reals:
+        for a, b in real["crossings"]:
+            steps = [t for t in times_of(real, "sub-step") if a["us"] <= t <= b["us"]]
+            periods += intervals(steps, max_gap_us=50_000)
     ratios = [p / 10_000 for p in periods]
     return f"median {pct(ratios, 50):.3f}, 90th {pct(ratios, 90):.3f} ({len(ratios)} periods)", pct(ratios, 50)
 
@@ -198,7 +235,7 @@ def key_to_frame(real):
 
 
 ROWS = [
-    ("processor, one submarine crossing, no bomb (share of one core, ns count)", "real", crossing_share,
+    ("processor, one submarine crossing, no bomb (share of one core, ns count)", "every real", crossing_share,
      "native at most 2x XWayland"),
     ("processor, idle window (title, 0.5 s to 5.5 s after start)", "real", idle_share, "reported"),
     ("processor, idle once shown (title, from 1 s after the first frame to 5.5 s after start)", "settled",
@@ -206,13 +243,18 @@ ROWS = [
     ("start to first frame", "settled", first_frame, "reported"),
     ("processor, busy play", "busy", busy_share, "reported"),
     ("peak resident memory", "busy", peak_memory, "native under 40 MB"),
-    ("submarine step period / 10 ms", "real", sub_step_period, "at most 1.05"),
+    ("submarine step period / 10 ms", "every real", sub_step_period, "at most 1.05"),
     ("key press to the next frame", "real", key_to_frame, "under one frame (16 ms)"),
 ]
 
 
 def figure(results, run, compute):
     try:
+        if run == "every real":
+            reals = [r for r in [results["real"]] + results["more_real"] if not r.get("error")]
+            if not reals:
+                return f"not measured: {results['real'].get('error')}", None
+            return compute(reals)
         data = results[run]
         if data.get("error"):
             return f"not measured: {data['error']}", None
@@ -244,6 +286,8 @@ def main():
     parser.add_argument("--busy-game", required=True)
     parser.add_argument("--logs", required=True)
     parser.add_argument("--busy-seconds", type=int, default=30)
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="real plays of each way, taking turns (the first round also plays idle and busy)")
     args = parser.parse_args()
     os.makedirs(args.logs, exist_ok=True)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
@@ -253,9 +297,11 @@ def main():
         # xdotool types on the outer server; the games find weston by WAYLAND_DISPLAY.
         os.environ["DISPLAY"] = compositor.outer
         measure.XSERVER_PID = compositor.weston.pid
+        if compositor.xwayland_pid:
+            measure.Game.also_sampled["xwayland_ns"] = compositor.xwayland_pid
         measure.Game.find_window = lambda self, timeout_s=10: None
         measure.Game.focus = lambda self: None  # weston activates a window as it maps
-        results = {way: play_both(way, compositor, args) for way in WAYS}
+        results = play_rounds(compositor, args)
     finally:
         compositor.stop()
 
