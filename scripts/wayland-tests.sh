@@ -19,10 +19,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The outer X server, on a free display number it picks itself; wide enough
+# The outer X server, on a free display number it picks itself; large enough
 # for a test's own weston with two outputs side by side, one of scale 2.
 exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 3600x1800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd $displayfd -screen 0 4096x2048x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
 exec {displayfd}<&-

@@ -150,11 +150,14 @@ public:
                 found = outer.TopLevelsNamed(name);
             if (found.size() != 1) return "weston's output has no window \"" + name + "\" of its own";
             outer.Move(found[0], left, 0);
+            outputWindows_.push_back(found[0]);
         }
         return std::nullopt;
     }
 
     const std::string& Socket() const { return socket_; }
+    // The X window that shows output `i` of those given to Start.
+    Window OutputWindow(std::size_t i) const { return outputWindows_.at(i); }
     void Kill() { weston_->Kill(); }
 
 private:
@@ -180,6 +183,7 @@ private:
 
     std::string socket_;
     std::unique_ptr<ChildProcess> weston_;
+    std::vector<Window> outputWindows_;
 };
 
 class OnWayland : public ::testing::TestWithParam<Way> {
@@ -413,7 +417,69 @@ INSTANTIATE_TEST_SUITE_P(Ways, OnWayland, ::testing::Values(Way::Native, Way::XW
 
 // What the game does as a native Wayland client alone: through XWayland it
 // is an X11 window like any other.
-class OnNativeWayland : public OnWayland {};
+class OnNativeWayland : public OnWayland {
+protected:
+    // Two outputs side by side: scale 1 left, scale 2 right, each large
+    // enough for the whole window; the second also where weston puts a
+    // window whose output has gone (a quarter of the way in).
+    static constexpr OwnWeston::Output kLow{1150, 860, 1}, kHigh{1440, 980, 2};
+    static constexpr int kHighLeft = kLow.width;  // on the outer screen and on weston's desktop alike
+
+    // A weston of the test's own with those outputs; the game opens on the
+    // scale-1 one (weston opens a window on the output under the pointer)
+    // and shows its scene there pixel for pixel.
+    void StartOnTheScale1OutputOf(OwnWeston& own) {
+        if (x_->ScreenWidth() < kHighLeft + kHigh.width * 2 + 10 || x_->ScreenHeight() < kHigh.height * 2 + 10)
+            FAIL() << "the X screen is too small for both outputs side by side: use a larger one";
+        if (std::optional<std::string> why = own.Start({kLow, kHigh}, *x_)) FAIL() << *why;
+        ASSERT_NO_FATAL_FAILURE(PointAt(kLow.width / 2, kLow.height / 2));
+        looked_ = {kLow.width, kLow.height};
+        ASSERT_NO_FATAL_FAILURE(Launch(own.Socket()));
+        ASSERT_TRUE(WaitForScreen(
+            [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
+            kWindowAppears))
+            << "the title picture never showed on the output of scale 1" << GameReport();
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+        ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
+        ASSERT_NO_FATAL_FAILURE(PointerAway());
+        Problems left = WaitForCrispScene(1);
+        ASSERT_TRUE(left.empty()) << "on the output of scale 1 the scene is not whole pixel for pixel:"
+                                  << Describe(left) << GameReport();
+    }
+
+    // The scene as the scale-2 output shows it: crisp and whole, at last.
+    void ExpectCrispAndWholeOnTheScale2Output(const char* after) {
+        lookedFrom_ = {kHighLeft, 0};
+        looked_ = {kHighLeft + kHigh.width * 2, kHigh.height * 2};
+        Problems left = WaitForCrispScene(2);
+        EXPECT_TRUE(left.empty()) << after << ", the scene is not crisp and whole on the output of scale 2:"
+                                  << Describe(left) << GameReport();
+    }
+
+    // weston's own move: Super and the left button held on the window, from
+    // one point of the outer screen to another.
+    void SuperDrag(Point from, Point to) {
+        std::optional<std::string> failure =
+            RunTool({"xdotool", "mousemove", "--sync", std::to_string(x_->ScreenWidth() - 1),
+                     std::to_string(x_->ScreenHeight() - 1), "mousemove", "--sync", std::to_string(from.x - 3),
+                     std::to_string(from.y - 3), "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y),
+                     "keydown", "super", "mousedown", "1", "mousemove", "--sync", std::to_string(from.x + 10),
+                     std::to_string(from.y), "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y),
+                     "mouseup", "1", "keyup", "super"});
+        ASSERT_FALSE(failure) << *failure;
+        // weston keeps drawing its cursor where the pointer was last over
+        // it, which may be the scene: it rests at the scale-2 output's left
+        // edge, left of where the windows go.
+        ASSERT_NO_FATAL_FAILURE(PointAt(kHighLeft + 20, kHigh.height));
+    }
+
+    Problems WaitForCrispScene(int scale) {
+        Problems left;
+        WaitForScreen([&](const Screenshot& s) { return (left = CrispScene(s, scale, SceneShowing(0))).empty(); },
+                      kReaction);
+        return left;
+    }
+};
 
 // When the last help box closes, the keyboard is the game's again: the
 // player steers at once, without clicking the game first.
@@ -493,29 +559,8 @@ TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIs
 // scene pixel a crisp 2 x 2 block of screen pixels on the second, and the
 // scene whole on both.
 TEST_P(OnNativeWayland, DraggedOntoAScale2OutputTheSceneTurnsCrispAndWholeAtTwiceTheSize) {
-    const OwnWeston::Output low{1150, 860, 1}, high{1150, 820, 2};
-    int highLeft = low.width;  // where the second output starts, on the outer screen and on weston's desktop
-    if (x_->ScreenWidth() < highLeft + high.width * 2 + 10 || x_->ScreenHeight() < high.height * 2 + 10)
-        FAIL() << "the X screen is too small for both outputs side by side: use a larger one";
     OwnWeston own;
-    if (std::optional<std::string> why = own.Start({low, high}, *x_)) FAIL() << *why;
-
-    // weston opens a window on the output under the pointer.
-    ASSERT_NO_FATAL_FAILURE(PointAt(low.width / 2, low.height / 2));
-    looked_ = {low.width, low.height};
-    ASSERT_NO_FATAL_FAILURE(Launch(own.Socket()));
-    ASSERT_TRUE(WaitForScreen(
-        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
-        kWindowAppears))
-        << "the title picture never showed on the first output" << GameReport();
-    ASSERT_NO_FATAL_FAILURE(ParkPointer());
-    ASSERT_NO_FATAL_FAILURE(PressKeys({"x"}));
-    ASSERT_NO_FATAL_FAILURE(PointerAway());
-    Problems left;
-    bool seen = WaitForScreen([&](const Screenshot& s) { return (left = CrispScene(s, 1, SceneShowing(0))).empty(); },
-                              kReaction);
-    ASSERT_TRUE(seen) << "on the output of scale 1 the scene is not whole pixel for pixel:" << Describe(left)
-                      << GameReport();
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScale1OutputOf(own));
 
     // weston's own move: Super and the left button, held anywhere on the
     // window (the sea, left). While the button is down the X server reports
@@ -523,23 +568,39 @@ TEST_P(OnNativeWayland, DraggedOntoAScale2OutputTheSceneTurnsCrispAndWholeAtTwic
     // carries the pointer on into the second output: the window lands at
     // (50, 60) there, clear of its edges.
     Point from{origin_.x + 20, origin_.y + 600};
-    Point to{from.x + highLeft + 50 - origin_.x, from.y + 60 - origin_.y};
-    std::optional<std::string> failure =
-        RunTool({"xdotool", "mousemove", "--sync", std::to_string(x_->ScreenWidth() - 1),
-                 std::to_string(x_->ScreenHeight() - 1), "mousemove", "--sync", std::to_string(from.x - 3),
-                 std::to_string(from.y - 3), "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y),
-                 "keydown", "super", "mousedown", "1", "mousemove", "--sync", std::to_string(from.x + 10),
-                 std::to_string(from.y), "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y),
-                 "mouseup", "1", "keyup", "super"});
-    ASSERT_FALSE(failure) << *failure;
-    ASSERT_NO_FATAL_FAILURE(PointerAway());
+    ASSERT_NO_FATAL_FAILURE(SuperDrag(from, {from.x + kHighLeft + 50 - origin_.x, from.y + 60 - origin_.y}));
+    ASSERT_NO_FATAL_FAILURE(ExpectCrispAndWholeOnTheScale2Output("dragged onto the output of scale 2"));
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
 
-    lookedFrom_ = {highLeft, 0};
-    looked_ = {highLeft + high.width * 2, high.height * 2};
-    seen = WaitForScreen([&](const Screenshot& s) { return (left = CrispScene(s, 2, SceneShowing(0))).empty(); },
-                         kReaction);
-    EXPECT_TRUE(seen) << "dragged onto the output of scale 2, the scene is not crisp and whole:" << Describe(left)
-                      << GameReport();
+// The output the window is on goes away (its X window closed, as a screen
+// unplugged): weston moves the window onto the other one, of scale 2, a
+// quarter of the way in, and the window follows: crisp 2 x 2 blocks there.
+TEST_P(OnNativeWayland, WhenItsScale1OutputGoesAwayTheSceneTurnsCrispAndWholeOnTheScale2One) {
+    OwnWeston own;
+    ASSERT_NO_FATAL_FAILURE(StartOnTheScale1OutputOf(own));
+    x_->RequestClose(own.OutputWindow(0));
+    lookedFrom_ = {kHighLeft, 0};
+    looked_ = {kHighLeft + kHigh.width * 2, kHigh.height * 2};
+    // The ship's one-pixel outlines show where they belong once the window
+    // has taken the new scale (weston's scaling of the old picture blurs them).
+    std::optional<Point> origin;
+    Problems left;
+    bool scaled = WaitForScreen(
+        [&](const Screenshot& s) {
+            origin = FindScene(s, 2);
+            left = origin ? ShipAt(0)(ClientPart(s, *origin, 2)) : Problems{"no sky on the screen"};
+            return left.empty();
+        },
+        kReaction);
+    ASSERT_TRUE(scaled) << "its output gone, the window did not take the scale of the other:" << Describe(left)
+                        << GameReport();
+    // weston then shows the new picture only in part (elsewhere what it drew
+    // from the old one stays, over its own title bar too); a move of the
+    // player's own, 20 points up and left, has it all drawn anew.
+    Point from{origin->x + 40, origin->y + 1200};
+    ASSERT_NO_FATAL_FAILURE(SuperDrag(from, {from.x - 40, from.y - 40}));
+    ASSERT_NO_FATAL_FAILURE(ExpectCrispAndWholeOnTheScale2Output("its output gone"));
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
