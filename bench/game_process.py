@@ -41,11 +41,7 @@ class Timeout(Exception):
 class Game:
     """A game process with its trace read as it comes."""
 
-    # Other processes whose processor time each sample takes too (name ->
-    # pid), such as an X server between the game and the compositor.
-    also_sampled = {}
-
-    def __init__(self, binary, log_path, time_report=None, xserver_pid=None):
+    def __init__(self, binary, log_path, time_report=None, servers=None):
         command = [binary]
         if time_report:
             command = ["/usr/bin/time", "-v", "-o", time_report] + command
@@ -66,7 +62,10 @@ class Game:
         self.other = []   # stderr lines that are not trace lines
         self.cond = threading.Condition()
         self.window = None
-        self.xserver_pid = xserver_pid  # its share is given beside the game's
+        # The display servers' processes (sample key -> pid), such as the X
+        # server ("x_ns") or weston and Xwayland: their shares are given
+        # beside the game's.
+        self.servers = dict(servers or {})
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -137,13 +136,11 @@ class Game:
 
     def sample(self):
         """What /proc says now: processor time (ticks and ns) and thread
-        switches of the game, and the X server's processor time if known."""
+        switches of the game, and the display servers' processor time."""
         s = {"us": now_us(), "ticks": proc_readers.cpu_ticks(self.pid), "ns": proc_readers.cpu_ns(self.pid),
              "switches": proc_readers.switches(self.pid)}
-        if self.xserver_pid:
-            s["x_ns"] = proc_readers.cpu_ns(self.xserver_pid)
-        for name, pid in Game.also_sampled.items():
-            s[name] = proc_readers.cpu_ns(pid)
+        for key, pid in self.servers.items():
+            s[key] = proc_readers.cpu_ns(pid)
         return s
 
     def vm_hwm_kb(self):

@@ -27,8 +27,9 @@ from game_process import Game, Timeout, log, now_us, sleep_until
 # play_one_submarine_at_a_time for the arithmetic).
 DROP_AT_SUB_STEP = 46
 
-# The X server's process id (run.sh passes it), so its share is given beside the game's.
-XSERVER_PID = None
+# The display servers' process ids by sample key: the X server's ("x_ns",
+# from run.sh), so its share is given beside the game's.
+SERVERS = {}
 
 
 # ---- The runs --------------------------------------------------------------
@@ -56,7 +57,7 @@ def play_one_submarine_at_a_time(binary, xclose, logs):
     """The real game, about 38 s: idle, one hit, key presses, one long bomb,
     six spawns."""
     r = {}
-    game = Game(binary, os.path.join(logs, "real-play.log"), xserver_pid=XSERVER_PID)
+    game = Game(binary, os.path.join(logs, "real-play.log"), servers=SERVERS)
     try:
         start = game.start_us()
         r["start"] = start
@@ -131,7 +132,7 @@ def busy_play(binary, xclose, logs, window_s=30):
     r = {}
     time_report = os.path.join(logs, "busy-play.time")
     game = Game(binary, os.path.join(logs, "busy-play.log"), time_report=time_report,
-                xserver_pid=XSERVER_PID)
+                servers=SERVERS)
     try:
         start = game.start_us()
         r["start"] = start
@@ -217,8 +218,8 @@ def main():
     parser.add_argument("--before", help="table.json of an earlier run: shown in a column beside this one")
     args = parser.parse_args()
     os.makedirs(args.logs, exist_ok=True)
-    global XSERVER_PID
-    XSERVER_PID = args.xserver_pid
+    if args.xserver_pid:
+        SERVERS["x_ns"] = args.xserver_pid
 
     # A TERM from run.sh's trap ends the script through its finally blocks,
     # which kill the game that is running.

@@ -143,7 +143,7 @@ def settled_idle(binary, logs):
     start, before the first submarine (the real play's idle window starts
     0.5 s after start, which on a slow start may still hold the window's
     setting up)."""
-    game = measure.Game(binary, os.path.join(logs, "settled-idle.log"), xserver_pid=measure.XSERVER_PID)
+    game = measure.Game(binary, os.path.join(logs, "settled-idle.log"), servers=measure.SERVERS)
     try:
         start = game.start_us()
         frame = game.wait_for("frame", since=start, timeout_s=15)[0]
@@ -296,9 +296,9 @@ def main():
     try:
         # xdotool types on the outer server; the games find weston by WAYLAND_DISPLAY.
         os.environ["DISPLAY"] = compositor.outer
-        measure.XSERVER_PID = compositor.weston.pid
+        measure.SERVERS["x_ns"] = compositor.weston.pid
         if compositor.xwayland_pid:
-            measure.Game.also_sampled["xwayland_ns"] = compositor.xwayland_pid
+            measure.SERVERS["xwayland_ns"] = compositor.xwayland_pid
         measure.Game.find_window = lambda self, timeout_s=10: None
         measure.Game.focus = lambda self: None  # weston activates a window as it maps
         results = play_rounds(compositor, args)

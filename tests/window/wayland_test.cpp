@@ -449,11 +449,16 @@ protected:
 
     // The scene as the scale-2 output shows it: crisp and whole, at last.
     void ExpectCrispAndWholeOnTheScale2Output(const char* after) {
-        lookedFrom_ = {kHighLeft, 0};
-        looked_ = {kHighLeft + kHigh.width * 2, kHigh.height * 2};
+        LookAtTheScale2Output();
         Problems left = WaitForCrispScene(2);
         EXPECT_TRUE(left.empty()) << after << ", the scene is not crisp and whole on the output of scale 2:"
                                   << Describe(left) << GameReport();
+    }
+
+    // Screenshots from now on take the scale-2 output's part of the screen.
+    void LookAtTheScale2Output() {
+        lookedFrom_ = {kHighLeft, 0};
+        looked_ = {kHighLeft + kHigh.width * 2, kHigh.height * 2};
     }
 
     // weston's own move: Super and the left button held on the window, from
@@ -580,8 +585,7 @@ TEST_P(OnNativeWayland, WhenItsScale1OutputGoesAwayTheSceneTurnsCrispAndWholeOnT
     OwnWeston own;
     ASSERT_NO_FATAL_FAILURE(StartOnTheScale1OutputOf(own));
     x_->RequestClose(own.OutputWindow(0));
-    lookedFrom_ = {kHighLeft, 0};
-    looked_ = {kHighLeft + kHigh.width * 2, kHigh.height * 2};
+    LookAtTheScale2Output();
     // The ship's one-pixel outlines show where they belong once the window
     // has taken the new scale (weston's scaling of the old picture blurs them).
     std::optional<Point> origin;

@@ -75,14 +75,18 @@ std::string XClient::Caption(Window w) {
     return out;
 }
 
-std::vector<Window> XClient::TopLevelsNamed(const std::string& name) {
+std::vector<Window> XClient::Children(Window parent) {
     Window root = 0, up = 0, *children = nullptr;
     unsigned count = 0;
-    std::vector<Window> out;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &up, &children, &count)) return out;
+    if (!XQueryTree(display_, parent, &root, &up, &children, &count)) return {};
     std::vector<Window> list(children, children + count);
     if (children) XFree(children);
-    for (Window w : list) {
+    return list;
+}
+
+std::vector<Window> XClient::TopLevelsNamed(const std::string& name) {
+    std::vector<Window> out;
+    for (Window w : Children(DefaultRootWindow(display_))) {
         Atom type = None;
         int format = 0;
         unsigned long length = 0, after = 0;
@@ -99,12 +103,7 @@ std::vector<Window> XClient::TopLevelsNamed(const std::string& name) {
 }
 
 void XClient::Collect(Window parent, pid_t pid, const std::string& caption, std::vector<Window>& out) {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display_, parent, &root, &up, &children, &count)) return;
-    std::vector<Window> list(children, children + count);
-    if (children) XFree(children);
-    for (Window w : list) {
+    for (Window w : Children(parent)) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(display_, w, &a) || a.map_state != IsViewable) continue;
         if (PidOf(w) == long(pid) && Caption(w) == caption)

@@ -114,6 +114,7 @@ private:
     explicit XClient(Display* display);
     void Collect(Window parent, pid_t pid, const std::string& caption, std::vector<Window>& out);
     std::optional<long> PidOf(Window w);
+    std::vector<Window> Children(Window parent);  // bottom to top, as X stacks them
 
     Display* display_;
     Atom netWmPid_, netWmName_, utf8String_, wmProtocols_, wmDeleteWindow_;
