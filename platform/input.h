@@ -49,12 +49,12 @@ enum class TKeyAction { Down, Repeat, Up };
 // The modifiers held, as far as shortcuts go. Alt is the left one only:
 // the right Alt is AltGr on many layouts and types characters, so a
 // translator leaves it out (and the Ctrl that Windows makes up for it).
-enum TKeyMods : unsigned { kModNone = 0, kModCtrl = 1, kModAlt = 2, kModSuper = 4 };
+constexpr unsigned kModNone = 0, kModCtrl = 1, kModAlt = 2, kModSuper = 4;
 
 struct TKeyEvent {
     TKey key = TKey::Other;
     TKeyAction action = TKeyAction::Down;
-    unsigned mods = kModNone;  // TKeyMods
+    unsigned mods = kModNone;  // kModCtrl, kModAlt, kModSuper
 };
 
 // Which of our windows has the keyboard.

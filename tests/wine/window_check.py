@@ -119,6 +119,11 @@ run("xdotool", "key", "ctrl+6")
 run("xdotool", "key", "4")
 wait_for(lambda: ship_at(378), 5, "\"4\" did not move the ship 10 pixels left (or Ctrl+6 moved it)")
 ok("Ctrl+6 does nothing; \"4\" moves it back")
+run("xdotool", "key", "Right")
+wait_for(lambda: ship_at(388), 5, "Right did not move the ship 10 pixels right")
+run("xdotool", "key", "Left")
+wait_for(lambda: ship_at(378), 5, "Left did not move the ship 10 pixels back")
+ok("Right and Left steer as \"6\" and \"4\" do")
 
 # The bomb goes in once the first submarine has passed: the next one comes
 # at 12 s, one 30 pixels deeper, and the bomb is deeper still by then, so
@@ -178,6 +183,12 @@ run("xdotool", "mousemove", x, y, "click", "1")
 wait_for(lambda: not probe("box")["list"], 5, "a click on OK did not close the second box")
 wait_for(lambda: probe("window").get("enabled") == "1", 5, "the game's window stays disabled")
 ok("a click on OK closes it; the game's window takes input again")
+run("xdotool", "windowfocus", "--sync", window)
+run("xdotool", "key", "Right")
+wait_for(lambda: ship_at(388), 5, "after the boxes, Right did not move the ship")
+run("xdotool", "key", "Down")
+wait_for(lambda: find_bomb(Screen(origin), 388 + 65), 5, "Down dropped no bomb")
+ok("the keys play again after the boxes; Down drops a bomb as \"5\" does")
 
 # A close request, as a window manager's close button sends it.
 subprocess.run([xclose, window], check=True)
