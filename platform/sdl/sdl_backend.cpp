@@ -5,7 +5,7 @@
 // Implemented features:
 //  - one game window showing the surface, scaled by whole pixels on a dense
 //    screen; its icon; typed characters and the keys of sdl_keyboard.h; the
-//    left mouse button; expose and resize
+//    left mouse button; expose and resize; gamepads (sdl_pads.h)
 //  - help boxes as small windows of our own, nested, closed by OK, Return,
 //    Space, Escape or the window's close button
 //  - the end signals (SIGTERM, SIGINT, SIGHUP) as a close of the game window
@@ -35,6 +35,7 @@
 #include "own_process.h"
 #include "sdl_boxes.h"
 #include "sdl_keyboard.h"
+#include "sdl_pads.h"
 #include "sdl_video.h"
 #include "sdl_window.h"
 #include "wayland/wayland_backend.h"
@@ -57,10 +58,12 @@ public:
         boxes_ = std::make_unique<TSdlBoxes>(driver_);
         wakeEvent_ = SDL_RegisterEvents(1);
         xSleep_ = MakeX11Sleep();
+        pads_ = std::make_unique<TSdlPads>([this] { Wake(); });
     }
 
     ~SdlBackend() override {
         CloseWindow();
+        pads_.reset();
         boxes_.reset();
         if (xDisplay_) X11Sync(xDisplay_);
         TTF_Quit();
@@ -101,6 +104,7 @@ public:
             endSignalTaken_ = true;
             pending_.Push(TInputEvent::CloseWindow);
         }
+        if (pending_.Empty()) pads_->Poll(pending_);
         SDL_Event e;
         // Asking the display costs a system call; skip it when nothing can
         // have come since the last time it had nothing.
@@ -277,6 +281,7 @@ private:
     TKeyboard keyboard_;
     bool endSignalTaken_ = false;  // the close it asks for is queued
     std::unique_ptr<TEndSignalWatch> signalWatch_;  // other displays only: wakes SDL on an end signal
+    std::unique_ptr<TSdlPads> pads_;  // its watch wakes the loop: made once the wake can work
     TEventQueue pending_;
 };
 

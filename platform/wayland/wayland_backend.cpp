@@ -3,7 +3,8 @@
 //    the compositor's scale, the window's colour beyond; libdecor's frame,
 //    whose close button closes the game; resized or maximised at will
 //  - keys by their place through the compositor's keymap (wayland_keys.h),
-//    a held key's repeats at the compositor's pace, the left mouse button
+//    a held key's repeats at the compositor's pace, the left mouse button;
+//    gamepads through SDL, which needs no video for them (sdl/sdl_pads.h)
 //  - help boxes as small toplevels of their own above the game window,
 //    closed by OK, Return, Space, Escape or their close button; a closed
 //    box's surface is destroyed, so the keyboard goes back to the window
@@ -35,6 +36,7 @@
 #include "form.h"
 #include "linux/fd_sleep.h"
 #include "own_process.h"
+#include "sdl/sdl_pads.h"
 #include "wayland_keys.h"
 #include "wayland_window.h"
 
@@ -75,10 +77,12 @@ public:
         display_.decor = libdecor_new(display, &kDecorEvents);
         if (!display_.decor) throw TPlatformError("cannot open a window: the window frames cannot be drawn");
         LoadCursor();
+        pads_ = std::make_unique<TSdlPads>([this] { sleep_->Wake(); });
     }
 
     ~WaylandBackend() override {
         CloseWindow();
+        pads_.reset();
         if (cursorSurface_) wl_surface_destroy(cursorSurface_);
         if (cursorTheme_) wl_cursor_theme_destroy(cursorTheme_);
         ForgetKeymap();
@@ -134,6 +138,7 @@ public:
         if (pending_.Empty()) {
             Exchange(0);
             RepeatIfDue();
+            pads_->Poll(pending_);
         }
         if (lost_ && !lossReported_) {
             lossReported_ = true;
@@ -417,6 +422,7 @@ private:
     bool lost_ = false;          // the compositor has gone: nothing more to show anywhere
     bool lossReported_ = false;  // and the game has been told
     bool endSignalTaken_ = false;
+    std::unique_ptr<TSdlPads> pads_;  // through SDL, without its video
     TEventQueue pending_;
 
     // ---- Listeners ------------------------------------------------------------
