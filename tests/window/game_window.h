@@ -208,10 +208,10 @@ protected:
 
     // Starts the game and waits for its window. Its windows are watched
     // from before it starts, so their first map is seen.
-    void Launch() {
+    void Launch(const std::vector<std::string>& environment = EnvironmentWithout({})) {
         watch_ = MapWatch::Start();
         ASSERT_TRUE(watch_) << "cannot watch the X display's windows";
-        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, EnvironmentWithout({}));
+        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, environment);
         ASSERT_TRUE(game_->Started()) << game_->StartError();
         std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
                                                        [&] { return game_->Running(); });
