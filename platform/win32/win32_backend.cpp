@@ -9,7 +9,8 @@
 //  - one window of the form's class (TForm1) showing the surface, scaled by
 //    whole numbers for its monitor's density, repainted from the last
 //    picture shown when Windows asks; its icons; typed characters, Return,
-//    Tab, Space, and 4, 5 and 6 by their place; the left mouse button
+//    Tab, Space, and 4, 5 and 6 by their place; the left mouse button;
+//    gamepads through XInput (win32_pads.h)
 //  - help boxes: Windows' own message box, on a thread of its own, so that
 //    the game goes on behind it
 //  - the game going on inside Windows' own loops (a drag, a resize, the
@@ -32,6 +33,7 @@
 #include "trace.h"
 #include "win32_alarms.h"
 #include "win32_keys.h"
+#include "win32_pads.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -317,6 +319,7 @@ public:
     bool PollEvent(TInputEvent& event) override {
         MSG msg;
         while (pending_.Empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) Handle(msg);
+        if (pending_.Empty()) pads_.Poll(clock_.Now(), pending_);
         return pending_.Pop(event);
     }
 
@@ -327,6 +330,7 @@ public:
     // step's and sleeping asks nothing more of the system.
     void WaitForEvent(TMicros deadline) override {
         if (!pending_.Empty()) return;
+        deadline = std::min(deadline, pads_.NextPoll());
         if (deadline != kNever && deadline <= clock_.Now()) return;
         alarms_->Set(sleepAlarm_, deadline);
         HANDLE handles[2] = {wake_, alarms_->Handle()};
@@ -551,6 +555,7 @@ private:
                 KeepGameGoing();
                 return 0;
             case kWorkArrived: KeepGameGoing(); return 0;
+            case WM_DEVICECHANGE: pads_.DevicesChanged(clock_.Now()); break;
             default: break;
         }
         return DefWindowProcW(window_, message, wParam, lParam);
@@ -647,6 +652,7 @@ private:
     int shownWidth_ = 0, shownHeight_ = 0;
     int scale_ = 1;  // window pixels per scene pixel, each way
     TWin32Keys keys_;
+    TXInputPads pads_;
     std::atomic<bool> inWindowsLoop_{false};  // a drag, a resize or the system menu; workers read it
     TEventQueue pending_;
     std::vector<std::unique_ptr<Box>> boxes_;

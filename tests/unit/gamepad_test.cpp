@@ -70,6 +70,8 @@ const Case kCases[] = {
                             {20, 1, Buttons(kPadSouth), Main, "5"}}},
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class PadCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PadCases, GiveWhatTheKeysWould) {
