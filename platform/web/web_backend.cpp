@@ -16,6 +16,8 @@
 //    chords with Ctrl, Alt or Meta left to the browser; the left mouse button; a lost
 //    and restored canvas repainted as an expose; on a touch screen three
 //    buttons that type 4, 5 and 6 (page/page.js)
+//  - gamepads of the Gamepad API's standard mapping, read once a display
+//    frame while one is connected (web_library.js, web_pads.h)
 //  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
 //    Space or Escape
 //  - exact waits: the UI thread sleeps on a futex with a timeout in
@@ -40,6 +42,7 @@
 #include "form.h"
 #include "web.h"
 #include "web_keys.h"
+#include "web_pads.h"
 
 namespace {
 
@@ -287,6 +290,16 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* cod
         }
     }
     return keep;
+}
+
+// A pad that changed: its number on the page, its standard mapping's
+// buttons pressed (bit i: button i) and its left stick across; all zero
+// when it has gone.
+EMSCRIPTEN_KEEPALIVE void web_pad(int pad, int buttons, double stickX) {
+    PageLink& link = Link();
+    std::lock_guard lock(link.mutex);
+    link.events.PushPad(pad, WebPadState(unsigned(buttons), stickX));
+    Signal(link);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {

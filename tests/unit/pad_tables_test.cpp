@@ -1,6 +1,8 @@
-// Windows' pads: what XInput reports (XINPUT_GAMEPAD) as the core reads pads.
+// Each system's pads as the core reads them (pad_state.h): what XInput
+// reports on Windows (XINPUT_GAMEPAD), and the browser's standard mapping.
 #include <gtest/gtest.h>
 
+#include "web_pads.h"
 #include "xinput_state.h"
 
 namespace {
@@ -36,6 +38,20 @@ TEST(XInputPads, EachButtonAndTheStickAsTheCoreReadsThem) {
         EXPECT_EQ(state.buttons, c.held) << c.what;
         EXPECT_FLOAT_EQ(state.stickX, c.stickX) << c.what;
     }
+}
+
+// The standard mapping's buttons by number, as the page hands them over.
+TEST(BrowserPads, EachStandardButtonAndTheStickAsTheCoreReadsThem) {
+    const unsigned kByNumber[] = {
+        kPadSouth, kPadEast, kPadWest, kPadNorth, kPadLeftShoulder, kPadRightShoulder, kPadLeftTrigger,
+        kPadRightTrigger, kPadBack, kPadStart, kPadLeftStickButton, kPadRightStickButton, kPadUp, kPadDown,
+        kPadLeft, kPadRight, kPadGuide,
+    };
+    for (unsigned i = 0; i < 17; ++i) EXPECT_EQ(WebPadState(1u << i, 0).buttons, kByNumber[i]) << "button " << i;
+    EXPECT_EQ(WebPadState(1u << 17, 0).buttons, 0u) << "beyond the standard buttons";
+    EXPECT_EQ(WebPadState((1u << 0) | (1u << 9), 0).buttons, kPadSouth | kPadStart);
+    EXPECT_FLOAT_EQ(WebPadState(0, -0.5).stickX, -0.5f);
+    EXPECT_FLOAT_EQ(WebPadState(0, 1.5).stickX, 1);
 }
 
 }  // namespace
