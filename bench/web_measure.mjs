@@ -209,7 +209,7 @@ async function measureBlank() {
   const browser = await launch();
   try {
     await (await browser.newPage()).goto('about:blank');
-    await sleep(1500);
+    await sleep(5000);  // a browser just started settles for a few seconds
     noteLoad();
     return { share: await share(browser, 3000), memoryMb: pssMb(browserPids(browser)) };
   } finally {
