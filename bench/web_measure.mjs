@@ -77,12 +77,13 @@ async function share(browser, ms) {
   return ns / 1e6 / (performance.now() - t0);
 }
 
-// Memory the processes hold, each shared page counted once (proportional set size).
-function pssMb(pids) {
+// Resident memory of the processes, summed. (Their proportional share
+// would move with every other Chromium on the machine sharing its pages.)
+function residentMb(pids) {
   let kb = 0;
   for (const pid of pids) {
     try {
-      const m = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
+      const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmRSS:\s+(\d+)/m);
       if (m) kb += Number(m[1]);
     } catch { /* ended */ }
   }
@@ -153,7 +154,7 @@ async function measureGame(server) {
     const last = await page.evaluate((e) => [performance.now(), eval(e), benchFrames()], silverAt);
     figures.subPeriod = (last[0] - first[0]) / ((first[1] - last[1]) / 6) / 10;
     figures.fps = (last[2] - first[2]) / ((last[0] - first[0]) / 1000);
-    figures.memoryMb = pssMb(browserPids(browser));
+    figures.memoryMb = residentMb(browserPids(browser));
     await waitFor(page, `${silverAt} < 0`);
 
     // A bomb: its pace over 2.5 s.
@@ -199,7 +200,7 @@ async function measureFloor(floorServer, fps) {
     const f0 = await page.evaluate(() => [performance.now(), floorFrames]);
     const cpu = await share(browser, 3000);
     const f1 = await page.evaluate(() => [performance.now(), floorFrames]);
-    return { share: cpu, fps: (f1[1] - f0[1]) / ((f1[0] - f0[0]) / 1000), memoryMb: pssMb(browserPids(browser)) };
+    return { share: cpu, fps: (f1[1] - f0[1]) / ((f1[0] - f0[0]) / 1000), memoryMb: residentMb(browserPids(browser)) };
   } finally {
     await browser.close();
   }
@@ -211,7 +212,7 @@ async function measureBlank() {
     await (await browser.newPage()).goto('about:blank');
     await sleep(5000);  // a browser just started settles for a few seconds
     noteLoad();
-    return { share: await share(browser, 3000), memoryMb: pssMb(browserPids(browser)) };
+    return { share: await share(browser, 3000), memoryMb: residentMb(browserPids(browser)) };
   } finally {
     await browser.close();
   }
@@ -242,7 +243,7 @@ async function measureDesktop() {
     };
     const idle = await shareOfGame(2500, 4500);
     const cross = await shareOfGame(6300, 7500);  // the first submarine comes in at 6 s and takes about 1.9 s
-    return { idleShare: idle, crossShare: cross, memoryMb: pssMb([game.pid]) };
+    return { idleShare: idle, crossShare: cross, memoryMb: residentMb([game.pid]) };
   } finally {
     game.kill();
     xvfb.kill();
@@ -304,14 +305,16 @@ const rows = [
   ['key to the frame that shows it', '', '', ...game('keyMs', (x) => `${x.toFixed(1)} ms`), '', '< 16.7 ms'],
   ['processor, nothing moving (all processes, of one core)', '', cell((r) => r.blank.share, pct), ...game('idleShare', pct),
    desk ? pct(desk.idleShare) : '', '≤ 0.3 %'],
+  ['the same over the blank page of the same round', '', '', ...builds.map(([n]) => cell((r) => r.game[n].idleShare - r.blank.share, pct)),
+   '', ''],
   ['processor, a submarine crossing', cell((r) => r.floor.share, pct), '', ...game('crossShare', pct),
    desk ? pct(desk.crossShare) : '', 'vs the floor'],
   ['the crossing over the floor of the same round', '1', '', ...builds.map(([n]) => cell((r) => r.game[n].crossShare / r.floor.share, (x) => `${x.toFixed(2)}x`)),
    '', '≤ 1.0x'],
   ['frames a second during the crossing', cell((r) => r.floor.fps, (x) => x.toFixed(0)), '', ...game('fps', (x) => x.toFixed(0)), '', ''],
-  ['memory, all processes (PSS) / the game process', cell((r) => r.floor.memoryMb, mb), cell((r) => r.blank.memoryMb, mb),
+  ['memory, all processes resident / the game process', cell((r) => r.floor.memoryMb, mb), cell((r) => r.blank.memoryMb, mb),
    ...game('memoryMb', mb), desk ? mb(desk.memoryMb) : '', ''],
-  ['memory over the blank page of the same round', '', '', ...builds.map(([n]) => cell((r) => r.game[n].memoryMb - r.blank.memoryMb, (x) => `+${x.toFixed(0)} MB`)),
+  ['memory over the blank page of the same round', '', '', ...builds.map(([n]) => cell((r) => r.game[n].memoryMb - r.blank.memoryMb, (x) => `${x >= 0 ? '+' : ''}${x.toFixed(0)} MB`)),
    '', '≤ +64 MB'],
   ['site size, raw / gzipped', '', '', ...builds.map(([, folder]) => {
     const s = siteSize(folder);
