@@ -1,19 +1,20 @@
 // The backend in a browser. The page's own thread must never block, so the
 // game's UI thread is a worker (main runs on a thread of its own): it
 // sleeps on a futex as on the desktop, the page hands it input through the
-// event queue, and it hands the page frames through a shared picture that
-// the page copies to the canvas on its next display frame. Boxes are the
-// page's <dialog>s; the game goes on behind them.
+// event queue, and it hands frames to the canvas's painter through a shared
+// picture: a worker that owns the canvas wakes on it and copies what
+// changed at its next display frame. Boxes are the page's <dialog>s; the
+// game goes on behind them.
 //
 // Implemented features:
 //  - one canvas on the page showing the surface, its changed rectangles
-//    copied at the page's next display frame (web_library.js); the page
-//    scales it in whole device pixels (page/page.js); the window's caption
-//    and icon as the tab's title and icon
+//    copied at the painter's next display frame, no message per frame
+//    (web_library.js); the page scales it in whole device pixels
+//    (page/page.js); the window's caption and icon as the tab's title and icon
 //  - typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
 //    by their place (top row or keypad, Num Lock on or off); chords with
 //    Ctrl, Alt or Meta left to the browser; the left mouse button; a lost
-//    and restored canvas repainted as an expose; on a touch screen three
+//    and restored canvas repainted by its painter; on a touch screen three
 //    buttons that type 4, 5 and 6 (page/page.js)
 //  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
 //    Space or Escape
@@ -281,7 +282,6 @@ bool KindFromPage(int code, TInputEvent::Kind& kind) {
         case 4: kind = TInputEvent::Tab; return true;
         case 5: kind = TInputEvent::MouseDown; return true;
         case 6: kind = TInputEvent::MouseUp; return true;
-        case 7: kind = TInputEvent::Expose; return true;
         default: return false;
     }
 }
