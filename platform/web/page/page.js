@@ -65,9 +65,18 @@
     return beside.scale > below.scale ? beside : below;
   }
 
+  // The grid's rows: the scene, the buttons' row if any, the hint to turn.
+  function areas(chosen) {
+    if (stopped) return ['scene'];
+    if (chosen.beside) return ['full scene drop', 'left scene right'];
+    if (!touchScreen) return fullscreen.hidden ? ['scene'] : ['scene', 'full'];
+    return ['scene scene scene scene', 'left drop right full'].concat(chosen.portrait ? ['turn turn turn turn'] : []);
+  }
+
   function fit() {
     const full = fullscreenElement() === stage;
-    const w = window.innerWidth, h = window.innerHeight;
+    // The layout viewport: a phone's zoom does not change it.
+    const w = document.documentElement.clientWidth, h = document.documentElement.clientHeight;
     turn.hidden = !(touchScreen && h > w) || stopped;
     let chosen = layout(w, h), stageHeight = h;
     // The introduction goes above the game where the scene keeps its size
@@ -80,6 +89,7 @@
     }
     document.body.classList.toggle('intro-below', !introAbove);
     stage.classList.toggle('beside', chosen.beside);
+    stage.style.gridTemplateAreas = areas(chosen).map((row) => `"${row}"`).join(' ');
     stage.classList.toggle('touch', touchScreen);
     stage.style.setProperty('--gap', gap + 'px');
     stage.style.setProperty('--stage-height', full ? '100%' : stageHeight + 'px');
@@ -90,7 +100,7 @@
       stage.style.setProperty('--pad-width', Math.min(140, column) + 'px');
       stage.style.setProperty('--pad-height', Math.min(160, (h - 3 * gap - fullHeight) / 2) + 'px');
     } else {
-      stage.style.setProperty('--pad-width', padWidth + 'px');
+      stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 5 * gap) / 4) + 'px');
       stage.style.setProperty('--pad-height', padHeight + 'px');
     }
     canvas.style.width = sceneWidth + 'px';
