@@ -34,14 +34,18 @@ async function chooseCopy(request, file) {
 
 export async function startServer(root, { port = 0, isolation = true } = {}) {
   const base = path.resolve(root);
+  const served = [];  // what went out: { path, status, coding }
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
+    let coding = null;
+    response.on('finish', () => served.push({ path: url.pathname, status: response.statusCode, coding }));
     let file = path.join(base, decodeURIComponent(url.pathname));
     if (!file.startsWith(base)) return response.writeHead(403).end();
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     try {
       const copy = await chooseCopy(request, file);
       if (!copy.stat.isFile()) throw new Error('not a file');
+      coding = copy.coding;
       const tag = `"${copy.stat.size.toString(36)}-${Math.floor(copy.stat.mtimeMs).toString(36)}${copy.coding ? '-' + copy.coding : ''}"`;
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
                         'ETag': tag, 'Vary': 'Accept-Encoding' };
@@ -60,6 +64,7 @@ export async function startServer(root, { port = 0, isolation = true } = {}) {
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     port: server.address().port,
+    served,
     // The host gone at once, open connections and all.
     close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }),
   };

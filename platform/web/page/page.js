@@ -180,7 +180,7 @@
     if (location.protocol === 'file:') {
       say('This page was opened as a file, but the game has to come from a web server. ' +
           'Serve this folder with any static web server, for example ',
-          { code: 'python3 -m http.server 8000', after: ' run in it, then open http://localhost:8000/ .' });
+          { code: 'python3 -m http.server 8000', after: ' run in this folder, then open http://localhost:8000/ in the browser.' });
       return;
     }
     if (typeof WebAssembly !== 'object') {
