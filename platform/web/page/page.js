@@ -154,8 +154,8 @@
     'serve the game from a host that sends them, over HTTPS or from localhost.';
 
   // The service worker keeps the site for offline play; where the host
-  // sends no isolation headers, it adds them, and the page it does not
-  // control yet reloads once under it.
+  // sends no isolation headers, it adds them, and the page reloads once
+  // under it.
   function serviceWorker() {
     if (!window.isSecureContext || !navigator.serviceWorker) return null;
     return navigator.serviceWorker.register('service-worker.js');
@@ -169,10 +169,16 @@
       return;
     }
     sessionStorage.setItem('kelvaro-isolation-tried', '1');
-    navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
+    // The page loaded under it is isolated. (It takes over no page already
+    // open: a game's threads started before and after it would differ.)
     registration.then((r) => {
       const worker = r.installing || r.waiting || r.active;
-      if (worker) worker.addEventListener('statechange', () => { if (worker.state === 'redundant') say(headersMissing); });
+      const ready = () => {
+        if (worker.state === 'activated') location.reload();
+        if (worker.state === 'redundant') say(headersMissing);
+      };
+      worker.addEventListener('statechange', ready);
+      ready();
     }, () => say(headersMissing));
   }
 

@@ -16,19 +16,22 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((n) => n.startsWith('kelvaro-') && n !== cacheName).map((n) => caches.delete(n))))
-    .then(() => self.clients.claim()));
+    .then((names) => Promise.all(names.filter((n) => n.startsWith('kelvaro-') && n !== cacheName).map((n) => caches.delete(n)))));
 });
 
-function withIsolation(response) {
+// An answer as it came where the host sent the headers (WebKit will not
+// start a worker from a rebuilt answer), else rebuilt with them.
+async function withIsolation(response) {
   if (response.type === 'opaque' || response.type === 'opaqueredirect') return response;
+  if (response.headers.get('Cross-Origin-Embedder-Policy') === 'require-corp' &&
+      response.headers.get('Cross-Origin-Opener-Policy') === 'same-origin') return response;
   const headers = new Headers(response.headers);
   headers.set('Cross-Origin-Opener-Policy', 'same-origin');
   headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
   // The body is already decoded: its coding and length on the wire no longer apply.
   headers.delete('Content-Encoding');
   headers.delete('Content-Length');
-  return new Response(response.body, { status: response.status, statusText: response.statusText, headers });
+  return new Response(await response.arrayBuffer(), { status: response.status, statusText: response.statusText, headers });
 }
 
 // The network first; with no network, this version's copy.
