@@ -6,7 +6,7 @@
 #   (none)        build, then serve and print the address
 #   --build       install what is missing and build build-web/site/
 #   --serve       serve build-web/site/ as it is
-#   --test        build, then play it in headless Chromium (tests/web/)
+#   --test        build, then play it in headless Chromium, Firefox and WebKit (tests/web/)
 #   --screenshot  build, then take docs/web-screenshot.png from a played page
 #   --bench       build, then measure it (bench/web_measure.mjs)
 set -euo pipefail
@@ -33,7 +33,7 @@ install_deps() {
   apt_install emscripten node-acorn cmake zlib1g-dev g++ brotli
   command -v npm >/dev/null || apt_install nodejs npm
   case "$mode" in
-    --test) apt_install chromium firefox-esr ;;
+    --test) apt_install chromium firefox-esr webkit2gtk-driver xvfb ;;
     --screenshot | --bench) apt_install chromium ;;
   esac
   # The tests' browser driver, as the lock file pins it; puppeteer-core

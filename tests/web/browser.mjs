@@ -33,7 +33,7 @@ export { startServer };
 
 // Looks at the canvas from the page around the game, installed in every
 // page before it loads: the tests' eyes, not part of the game.
-function installLooks() {
+export function installLooks() {
   const same = (d, i, c) => d[i] === c[0] && d[i + 1] === c[1] && d[i + 2] === c[2];
   const row = (y, from = 0, to = 1073) => document.getElementById('game').getContext('2d').getImageData(from, y, to - from, 1).data;
   const column = (x, from, to) => document.getElementById('game').getContext('2d').getImageData(x, from, 1, to - from).data;
