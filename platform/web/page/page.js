@@ -222,10 +222,23 @@
               '. Reload the page to try again.');
       },
     };
-    const script = document.createElement('script');
-    script.src = 'kelvaro.js';
-    script.onerror = () => say('The game\'s files could not be loaded from this host: reload the page to try again.');
-    document.body.appendChild(script);
+    loadGame();
+  }
+
+  // The game's code is fetched once: the page and every worker of the game
+  // start from the same copy, not each from the host.
+  function loadGame() {
+    const failed = () => say('The game\'s files could not be loaded from this host: reload the page to try again.');
+    const fetchBlob = (name) => fetch(name).then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))));
+    Promise.all([fetchBlob('kelvaro.js'), fetchBlob('kelvaro.worker.js')]).then(([code, worker]) => {
+      const workerUrl = URL.createObjectURL(worker);
+      Module.mainScriptUrlOrBlob = code;
+      Module.locateFile = (name) => (name === 'kelvaro.worker.js' ? workerUrl : new URL(name, location.href).href);
+      const script = document.createElement('script');
+      script.src = URL.createObjectURL(code);
+      script.onerror = failed;
+      document.body.appendChild(script);
+    }, failed);
   }
 
   // ---- Touch buttons -------------------------------------------------------
