@@ -111,10 +111,18 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   });
   const six = await centre('6'), four = await centre('4'), five = await centre('5');
-  // A tap on the title picture (away from where the help button will be).
+  // A tap on the title picture (away from where the help button will be)
+  // takes it away, well before the first submarine would.
+  await page.evaluate(() => {
+    const watch = () => {
+      if (looks.find(385, [192, 192, 192]) >= 0) window.submarineCame = performance.now();
+      else requestAnimationFrame(watch);
+    };
+    watch();
+  });
   const scene = await sceneToPage(page, 500, 600);
   await page.touchscreen.tap(scene.x, scene.y);
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const [ship, titleGone] = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && [looks.hullLeft(), performance.now()]');
   assert.equal(await page.evaluate((x) => looks.blackBelow(x), ship + 65), -1, 'the tap dropped a bomb');
   await page.touchscreen.tap(six.x, six.y);
   await waitForHullAt(page, ship + 10);
@@ -133,6 +141,8 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   await waitForHullAt(page, released + 10);
   await page.touchscreen.tap(five.x, five.y);
   await waitFor(page, 'looks.blackBelow(arg) > 0', released + 10 + 65);
+  const submarineCame = await waitFor(page, 'window.submarineCame', null, deadline + 6000);
+  assert.ok(submarineCame - titleGone > 1000, `the title went at ${titleGone} ms, the first submarine came at ${submarineCame} ms`);
   // Fast taps neither zoom nor scroll nor select.
   for (let i = 0; i < 6; ++i) await page.touchscreen.tap(five.x, five.y);
   assert.deepEqual(await page.evaluate(() => ({ zoom: visualViewport.scale, x: scrollX, y: scrollY, selected: String(getSelection()) })),
