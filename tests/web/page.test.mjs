@@ -253,9 +253,14 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       const box = () => page.$eval('#message', (m) => { const r = m.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
       const window = { width: 1366, height: 657 };
       assert.ok(inside(await box(), window), `${c.name}: ${JSON.stringify(await box())}`);
-      await page.setViewport({ width: 320, height: 300 });
-      await page.$eval('#message', (m) => m.scrollIntoView({ block: 'end' }));
-      assert.ok((await box()).bottom <= 300.5 && (await box()).left >= 0, `${c.name} at 320 x 300: ${JSON.stringify(await box())}`);
+      await page.setViewport({ width: 320, height: 200 });
+      const reach = await page.$eval('#message', (m) => {
+        m.scrollIntoView({ block: 'start' });
+        const r = m.getBoundingClientRect();
+        return { top: r.top, left: r.left, right: r.right, bottom: r.bottom + scrollY, page: document.scrollingElement.scrollHeight };
+      });
+      assert.ok(reach.top >= -0.5 && reach.bottom <= reach.page + 0.5 && reach.left >= -0.5 && reach.right <= 320.5,
+                `${c.name} at 320 x 200: ${JSON.stringify(reach)}`);
       const problems = c.failing ? [] : page.problems;  // a missing file is an error the console reports
       assert.deepEqual(problems, [], c.name);
     }
