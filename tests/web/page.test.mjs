@@ -3,21 +3,44 @@
 // the loading sign, and the sentence each bad start shows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import net from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, startServer, openPage, play, waitFor, waitForHullAt, sceneToPage, site, failingSite, deadline } from './browser.mjs';
 
-let browser, server, bareServer;
+let browser, server, bareServer, python;
 before(async () => {
   server = await startServer(site);
   bareServer = await startServer(site, { isolation: false });
+  python = await pythonServer(site);
   browser = await launch();
 });
 after(async () => {
   await browser?.close();
   await server?.close();
   await bareServer?.close();
+  python?.kill();
 });
+
+// The static server the file's sentence names, on a free port, as a
+// visitor would run it in the site's folder.
+async function pythonServer(folder) {
+  const probe = net.createServer();
+  await new Promise((r) => probe.listen(0, '127.0.0.1', r));
+  const { port } = probe.address();
+  await new Promise((r) => probe.close(r));
+  const child = spawn('python3', ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+  // It says on its output when it serves.
+  await new Promise((resolve, reject) => {
+    const heard = (d) => { if (/Serving HTTP/.test(d)) resolve(); };
+    child.stdout.on('data', heard);
+    child.stderr.on('data', heard);
+    child.on('exit', (code) => reject(new Error(`python3 -m http.server ended with ${code}`)));
+  });
+  child.url = `http://localhost:${port}/`;
+  return child;
+}
 
 test('the canvas fits the window in whole device pixels where it can, never smoothed', async () => {
   const page = await openPage(browser);
@@ -211,6 +234,7 @@ test('the page says what the game is and how to play it, with a loading sign unt
 test('each bad start plays anyway or says in one sentence what to do', async () => {
   const cases = [
     { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: true },
+    { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: true },
     { name: 'a host without the headers, no service worker', url: () => bareServer.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }),
       says: /does not send the headers/ },
