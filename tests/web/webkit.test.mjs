@@ -23,14 +23,19 @@ after(async () => {
   x?.close();
 });
 
+// Opens the game and waits for its first frame, with the tests' eyes.
+async function openGame(webkit, url) {
+  await webkit.go(url);
+  await webkit.waitFor("document.body.classList.contains('playing') || document.body.classList.contains('stopped')");
+  assert.equal(await webkit.run("return document.getElementById('message').hidden && crossOriginIsolated"), true,
+               await webkit.run("return document.getElementById('message').textContent"));
+  await webkit.run(`(${installLooks})();`);
+}
+
 test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help boxes open and close', { skip: missing }, async () => {
   const webkit = await startWebKit(x.display);
   try {
-    await webkit.go(server.url);
-    await webkit.waitFor("document.body.classList.contains('playing') || document.body.classList.contains('stopped')");
-    assert.equal(await webkit.run("return document.getElementById('message').hidden && crossOriginIsolated"), true,
-                 await webkit.run("return document.getElementById('message').textContent"));
-    await webkit.run(`(${installLooks})();`);
+    await openGame(webkit, server.url);
     // The title picture first, dark where the scene has its sky and sea.
     await webkit.waitFor('looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200');
     await webkit.keys('x');
@@ -64,11 +69,7 @@ test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help bo
 test('WebKit on a host without the isolation headers: the service worker stands in', { skip: missing }, async () => {
   const webkit = await startWebKit(x.display);
   try {
-    await webkit.go(bareServer.url);
-    await webkit.waitFor("document.body.classList.contains('playing') || document.body.classList.contains('stopped')");
-    assert.equal(await webkit.run("return document.getElementById('message').hidden && crossOriginIsolated"), true,
-                 await webkit.run("return document.getElementById('message').textContent"));
-    await webkit.run(`(${installLooks})();`);
+    await openGame(webkit, bareServer.url);
     await webkit.keys('x');
     const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
     await webkit.keys('6');
