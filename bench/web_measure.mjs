@@ -1,14 +1,23 @@
-// Measures the game in headless Chromium and, in the same run, the X11
-// desktop game beside it; prints one markdown table (figure | browser |
-// desktop | goal). scripts/web.sh --bench builds the site and runs it.
+// Measures the game in headless Chromium against the browser's own floor in
+// the same run, and the X11 desktop game beside it; prints one markdown table.
+// scripts/web.sh --bench builds the site and runs it.
 //
-// The browser's figures come from the canvas as the page shows it: the
-// page's own marks (first frame), its calls that copy frames onto the
-// canvas (key to changed pixels), the positions of the submarine and a bomb
-// read at two moments (step periods), and /proc for Chromium's renderer
-// processes (processor share, peak memory).
-// Settings (environment): KELVARO_SITE, CHROMIUM, BENCH_RUNS (default 3),
-// BENCH_DESKTOP (the desktop binary, default build/app/kelvaro; "" skips it).
+// Each measurement launches a browser of its own with a fresh profile, and
+// counts every process of that browser (the browser itself, its zygotes,
+// GPU and network services, renderers), read from /proc:
+//  - the floor: a bare page (bench/web_floor.html) changing the same two
+//    60x20 rectangles of a 1073x721 canvas at the game's frame rate in the
+//    same round; what any canvas page costs this browser for those frames;
+//  - a blank page: the browser's own memory and its own idle;
+//  - the game (and, with BENCH_BEFORE_SITE, another build of it, the two
+//    alternating): its first frame from navigation on, its step periods
+//    from positions read on the canvas, key to the frame that shows it,
+//    processor share with nothing moving and while a submarine crosses,
+//    and memory while it plays; then its first frame on a slow line.
+// Settings (environment): KELVARO_SITE (the site measured, default
+// build-web/site), BENCH_BEFORE_SITE (a site to set beside it), CHROMIUM,
+// BENCH_RUNS (rounds, default 3), BENCH_DESKTOP (the desktop binary,
+// default build/app/kelvaro; "" skips it).
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -17,11 +26,33 @@ import { launch, startServer, openPage, play, waitFor, sleep, site, root } from 
 
 const runs = Number(process.env.BENCH_RUNS || 3);
 const desktop = process.env.BENCH_DESKTOP ?? path.join(root, 'build/app/kelvaro');
+const builds = [['after', site]];
+if (process.env.BENCH_BEFORE_SITE) builds.unshift(['before', process.env.BENCH_BEFORE_SITE]);
 const log = (text) => process.stderr.write(`[web bench] ${text}\n`);
 const median = (values) => {
   const v = values.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
   return v.length ? v[Math.floor(v.length / 2)] : NaN;
 };
+const loads = [];
+const noteLoad = () => loads.push(Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]));
+
+// The browser and every process under it.
+function browserPids(browser) {
+  const parent = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch { /* gone */ }
+  }
+  const pids = [String(browser.process().pid)];
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, ppid] of parent)
+      if (pids.includes(ppid) && !pids.includes(pid)) { pids.push(pid); grew = true; }
+  }
+  return pids;
+}
 
 // Time on a processor of whole processes, in nanoseconds.
 function processNs(pids) {
@@ -35,32 +66,32 @@ function processNs(pids) {
   return total;
 }
 
-function peakKb(pids) {
-  let total = 0;
+// Share of one core over `ms`, every process of the browser (looked up at
+// the end too, so that one started meanwhile counts from its start).
+async function share(browser, ms) {
+  const before = new Map(browserPids(browser).map((p) => [p, processNs([p])]));
+  const t0 = performance.now();
+  await sleep(ms);
+  let ns = 0;
+  for (const p of browserPids(browser)) ns += processNs([p]) - (before.get(p) ?? 0);
+  return ns / 1e6 / (performance.now() - t0);
+}
+
+// Resident memory of the processes, summed. (Their proportional share
+// would move with every other Chromium on the machine sharing its pages.)
+function residentMb(pids) {
+  let kb = 0;
   for (const pid of pids) {
     try {
-      const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmHWM:\s+(\d+)/);
-      if (m) total += Number(m[1]);
+      const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmRSS:\s+(\d+)/m);
+      if (m) kb += Number(m[1]);
     } catch { /* ended */ }
   }
-  return total;
+  return kb / 1024;
 }
 
-// Chromium's renderer processes of this browser (its profile folder is in
-// each one's command line).
-function rendererPids(browser) {
-  const profile = browser.process().spawnargs.find((a) => a.startsWith('--user-data-dir='));
-  const pids = [];
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (cmd.includes('--type=renderer') && (!profile || cmd.includes(profile))) pids.push(pid);
-    } catch { /* gone */ }
-  }
-  return pids;
-}
-
-// Every copy of a frame onto the canvas and every key, with their moments.
+// The frames the game has shown and when it showed the last: its own
+// counters where it keeps them, else its copies onto the page's canvas.
 function instrument() {
   window.benchPuts = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -70,65 +101,121 @@ function instrument() {
   };
   window.benchKeys = [];
   window.addEventListener('keydown', (e) => benchKeys.push(e.timeStamp), true);
+  window.benchFrames = () => {
+    if (window.Module && Module._web_frames_shown) return Module._web_frames_shown();
+    let frames = 0;
+    for (let i = 0; i < benchPuts.length; ++i) if (i === 0 || benchPuts[i] - benchPuts[i - 1] > 2) ++frames;
+    return frames;
+  };
+  // From the last key to the first frame shown after it, in ms.
+  window.benchKeyToFrame = () => {
+    const key = benchKeys[benchKeys.length - 1];
+    if (window.Module && Module._web_last_frame_ms) return Module._web_last_frame_ms() - performance.timeOrigin - key;
+    return benchPuts.find((t) => t >= key) - key;
+  };
 }
 
 const silverAt = 'looks.find(385, [192, 192, 192])';
+const markMs = (page, name) => page.evaluate((n) => performance.getEntriesByName(n)[0]?.startTime, name);
 
-async function measureBrowser(browser, server) {
-  const page = await openPage(browser);
-  await page.evaluateOnNewDocument(instrument);
-  await play(page, server.url);
-  const figures = {};
-  figures.firstFrameMs = await page.evaluate(() => performance.getEntriesByName('kelvaro-first-frame')[0].startTime);
-  // Where the start went: the page's marks, from navigation on.
-  log('start: ' + await page.evaluate(() => ['kelvaro-runtime', 'kelvaro-window', 'kelvaro-first-frame']
-    .map((name) => `${name.slice(8)} ${performance.getEntriesByName(name)[0]?.startTime.toFixed(0)} ms`).join(', ')));
-  await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
-  await sleep(300);
+async function measureGame(server) {
+  const browser = await launch();
+  try {
+    const page = await openPage(browser);
+    await page.evaluateOnNewDocument(instrument);
+    await play(page, server.url);
+    const figures = {};
+    figures.firstFrameMs = await markMs(page, 'kelvaro-first-frame');
+    log('  start: ' + (await Promise.all(['kelvaro-runtime', 'kelvaro-window', 'kelvaro-first-frame']
+      .map(async (name) => `${name.slice(8)} ${(await markMs(page, name))?.toFixed(0)} ms`))).join(', '));
+    await page.keyboard.press('KeyX');
+    const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+    await sleep(300);
 
-  // Key to changed pixels: from each key's event to the next copy onto the canvas.
-  const latencies = [];
-  for (let i = 0; i < 8; ++i) {
-    await page.keyboard.press(i % 2 ? 'Digit4' : 'Digit6');
-    await waitFor(page, 'looks.hullLeft() === arg', i % 2 ? ship : ship + 10);
-    latencies.push(await page.evaluate(() => {
-      const key = benchKeys[benchKeys.length - 1];
-      const put = benchPuts.find((t) => t >= key);
-      return put - key;
-    }));
-    await sleep(120);
+    // Key to the frame that shows it.
+    const latencies = [];
+    for (let i = 0; i < 8; ++i) {
+      await page.keyboard.press(i % 2 ? 'Digit4' : 'Digit6');
+      await waitFor(page, 'looks.hullLeft() === arg', i % 2 ? ship : ship + 10);
+      latencies.push(await page.evaluate(() => benchKeyToFrame()));
+      await sleep(120);
+    }
+    figures.keyMs = median(latencies);
+
+    // Nothing moves: the ship stands, no bomb, no submarine yet.
+    await sleep(300);
+    noteLoad();
+    figures.idleShare = await share(browser, 2000);
+
+    // The first submarine: its pace, its frames and what it costs while it crosses.
+    await waitFor(page, `${silverAt} >= 900 && ${silverAt}`, null, 20000);
+    const first = await page.evaluate((e) => [performance.now(), eval(e), benchFrames()], silverAt);
+    figures.crossShare = await share(browser, 1200);
+    const last = await page.evaluate((e) => [performance.now(), eval(e), benchFrames()], silverAt);
+    figures.subPeriod = (last[0] - first[0]) / ((first[1] - last[1]) / 6) / 10;
+    figures.fps = (last[2] - first[2]) / ((last[0] - first[0]) / 1000);
+    figures.memoryMb = residentMb(browserPids(browser));
+    await waitFor(page, `${silverAt} < 0`);
+
+    // A bomb: its pace over 2.5 s.
+    await page.keyboard.press('Digit5');
+    const bombAt = `looks.blackBelow(${ship + 65})`;
+    await waitFor(page, `${bombAt} > 0`);
+    const b0 = await page.evaluate((e) => [performance.now(), eval(e)], bombAt);
+    await sleep(2500);
+    const b1 = await page.evaluate((e) => [performance.now(), eval(e)], bombAt);
+    figures.bombPeriod = (b1[0] - b0[0]) / ((b1[1] - b0[1]) / 2) / 100;
+    if (page.problems.length) log(`  page problems: ${page.problems.join('; ')}`);
+    return figures;
+  } finally {
+    await browser.close();
   }
-  figures.keyMs = median(latencies);
+}
 
-  // Nothing moves: the ship stands, no bomb, no submarine yet.
-  const pids = rendererPids(browser);
-  let cpu0 = processNs(pids), t0 = performance.now();
-  await sleep(2000);
-  figures.idleShare = (processNs(pids) - cpu0) / 1e6 / (performance.now() - t0);
+// The first frame over a slow line: 1.6 Mbit/s each way, 150 ms latency.
+async function measureSlowStart(server) {
+  const browser = await launch();
+  try {
+    const page = await openPage(browser);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions',
+                   { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 });
+    await play(page, server.url);
+    return await markMs(page, 'kelvaro-first-frame');
+  } finally {
+    await browser.close();
+  }
+}
 
-  // The first submarine: its pace and what it costs while it crosses.
-  await waitFor(page, `${silverAt} >= 900 && ${silverAt}`, null, 20000);
-  const first = await page.evaluate((e) => [performance.now(), eval(e)], silverAt);
-  cpu0 = processNs(pids); t0 = performance.now();
-  await sleep(1200);
-  figures.crossShare = (processNs(pids) - cpu0) / 1e6 / (performance.now() - t0);
-  const last = await page.evaluate((e) => [performance.now(), eval(e)], silverAt);
-  figures.subPeriod = (last[0] - first[0]) / ((first[1] - last[1]) / 6) / 10;
-  await waitFor(page, `${silverAt} < 0`);
+// The bare canvas page at `fps` (0: a page where nothing changes).
+async function measureFloor(floorServer, fps) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1200, height: 800 });
+    await page.goto(`${floorServer.url}web_floor.html?fps=${fps}`);
+    await sleep(1500);
+    noteLoad();
+    const f0 = await page.evaluate(() => [performance.now(), floorFrames]);
+    const cpu = await share(browser, 3000);
+    const f1 = await page.evaluate(() => [performance.now(), floorFrames]);
+    return { share: cpu, fps: (f1[1] - f0[1]) / ((f1[0] - f0[0]) / 1000), memoryMb: residentMb(browserPids(browser)) };
+  } finally {
+    await browser.close();
+  }
+}
 
-  // A bomb: its pace over 2.5 s.
-  await page.keyboard.press('Digit5');
-  const bombAt = `looks.blackBelow(${ship + 65})`;
-  await waitFor(page, `${bombAt} > 0`);
-  const b0 = await page.evaluate((e) => [performance.now(), eval(e)], bombAt);
-  await sleep(2500);
-  const b1 = await page.evaluate((e) => [performance.now(), eval(e)], bombAt);
-  figures.bombPeriod = (b1[0] - b0[0]) / ((b1[1] - b0[1]) / 2) / 100;
-  figures.peakMb = peakKb(pids) / 1024;
-  if (page.problems.length) log(`page problems: ${page.problems.join('; ')}`);
-  await page.close();
-  return figures;
+async function measureBlank() {
+  const browser = await launch();
+  try {
+    await (await browser.newPage()).goto('about:blank');
+    await sleep(5000);  // a browser just started settles for a few seconds
+    noteLoad();
+    return { share: await share(browser, 3000), memoryMb: residentMb(browserPids(browser)) };
+  } finally {
+    await browser.close();
+  }
 }
 
 // The desktop game on a private X server: processor share while nothing
@@ -148,58 +235,105 @@ async function measureDesktop() {
         break;
       } catch { await sleep(100); }
     }
-    const share = async (fromMs, toMs) => {
+    const shareOfGame = async (fromMs, toMs) => {
       await sleep(started + fromMs - performance.now());
       const cpu0 = processNs([game.pid]), t0 = performance.now();
       await sleep(toMs - fromMs);
       return (processNs([game.pid]) - cpu0) / 1e6 / (performance.now() - t0);
     };
-    const idle = await share(2500, 4500);
-    const cross = await share(6300, 7500);  // the first submarine comes in at 6 s and takes about 1.9 s
-    return { idleShare: idle, crossShare: cross, peakMb: peakKb([game.pid]) / 1024 };
+    const idle = await shareOfGame(2500, 4500);
+    const cross = await shareOfGame(6300, 7500);  // the first submarine comes in at 6 s and takes about 1.9 s
+    return { idleShare: idle, crossShare: cross, memoryMb: residentMb([game.pid]) };
   } finally {
     game.kill();
     xvfb.kill();
   }
 }
 
-function siteSize() {
+function siteSize(folder) {
   let raw = 0, gzipped = 0;
-  for (const name of fs.readdirSync(site)) {
-    const body = fs.readFileSync(path.join(site, name));
+  for (const name of fs.readdirSync(folder)) {
+    if (/\.(gz|br)$/.test(name)) continue;  // the host's compressed copies
+    const body = fs.readFileSync(path.join(folder, name));
     raw += body.length;
     gzipped += zlib.gzipSync(body, { level: 9 }).length;
   }
   return { raw, gzipped };
 }
 
-const server = await startServer(site);
-const browser = await launch();
-const measured = [];
+// A measurement that fails (a deadline passed on a very busy machine) is
+// logged and left out of the medians; the rest of the run goes on.
+async function attempt(measure, empty) {
+  try {
+    return await measure();
+  } catch (e) {
+    log(`  not measured: ${e.message}`);
+    return empty;
+  }
+}
+
+const servers = {};
+for (const [name, folder] of builds) servers[name] = await startServer(folder);
+const floorServer = await startServer(path.join(root, 'bench'));
+const rounds = [];
 try {
   for (let i = 0; i < runs; ++i) {
-    log(`browser run ${i + 1} of ${runs}`);
-    measured.push(await measureBrowser(browser, server));
+    const round = { game: {}, slow: {} };
+    const order = i % 2 ? [...builds].reverse() : builds;
+    for (const [name] of order) {
+      log(`round ${i + 1} of ${runs}: ${name}`);
+      round.game[name] = await attempt(() => measureGame(servers[name]), {});
+    }
+    const fps = Math.round(median(Object.values(round.game).map((g) => g.fps))) || 60;
+    log(`round ${i + 1}: the floor at ${fps} frames a second, a blank page, slow starts`);
+    round.floor = await attempt(() => measureFloor(floorServer, fps), {});
+    round.blank = await attempt(measureBlank, {});
+    for (const [name] of order) round.slow[name] = await attempt(() => measureSlowStart(servers[name]), NaN);
+    rounds.push(round);
+    log(`round ${i + 1}: ${JSON.stringify(round)}`);
   }
 } finally {
-  await browser.close();
-  await server.close();
+  for (const server of [...Object.values(servers), floorServer]) await server.close();
 }
 log('desktop run');
 const desk = await measureDesktop();
-const web = Object.fromEntries(Object.keys(measured[0]).map((k) => [k, median(measured.map((m) => m[k]))]));
-const size = siteSize();
+
 const pct = (x) => (Number.isFinite(x) ? `${(100 * x).toFixed(1)} %` : 'n/a');
+const ms = (x) => (Number.isFinite(x) ? `${x.toFixed(0)} ms` : 'n/a');
+const mb = (x) => (Number.isFinite(x) ? `${x.toFixed(0)} MB` : 'n/a');
+// The median over the rounds, and each round's value in brackets.
+const cell = (get, format) => {
+  const values = rounds.map(get);
+  return runs > 1 ? `${format(median(values))} (${values.map(format).join(', ')})` : format(values[0]);
+};
+const game = (key, format) => builds.map(([name]) => cell((r) => r.game[name][key], format));
+const blankCols = (floor, blank) => [floor, blank];
 const rows = [
-  ['start to the first frame on the canvas', `${web.firstFrameMs.toFixed(0)} ms`, '', '≤ 1000 ms'],
-  ['submarine step period / nominal (10 ms)', web.subPeriod.toFixed(3), '', '≤ 1.05'],
-  ['bomb step period / nominal (100 ms)', web.bombPeriod.toFixed(3), '', '≤ 1.02'],
-  ['key to changed pixels on the canvas', `${web.keyMs.toFixed(1)} ms`, '', '< 16.7 ms'],
-  ['processor share, nothing moving (of one core)', pct(web.idleShare), desk ? pct(desk.idleShare) : '', 'near 0'],
-  ['processor share, a submarine crossing', pct(web.crossShare), desk ? pct(desk.crossShare) : '', 'vs desktop'],
-  ['peak memory (renderer processes / game process)', `${web.peakMb.toFixed(0)} MB`, desk ? `${desk.peakMb.toFixed(0)} MB` : '', ''],
-  ['site size, raw / gzipped', `${(size.raw / 1024).toFixed(0)} KB / ${(size.gzipped / 1024).toFixed(0)} KB`, '', '≤ 1.5 MB / 600 KB'],
+  ['first frame from navigation, fresh profile, local host', ...blankCols('', ''), ...game('firstFrameMs', ms), '', '≤ 500 ms'],
+  ['first frame at 1.6 Mbit/s, 150 ms latency', ...blankCols('', ''), ...builds.map(([n]) => cell((r) => r.slow[n], ms)), '', '≤ 1500 ms'],
+  ['submarine step period / nominal (10 ms)', '', '', ...game('subPeriod', (x) => x.toFixed(3)), '', '≤ 1.05'],
+  ['bomb step period / nominal (100 ms)', '', '', ...game('bombPeriod', (x) => x.toFixed(3)), '', '≤ 1.02'],
+  ['key to the frame that shows it', '', '', ...game('keyMs', (x) => `${x.toFixed(1)} ms`), '', '< 16.7 ms'],
+  ['processor, nothing moving (all processes, of one core)', '', cell((r) => r.blank.share, pct), ...game('idleShare', pct),
+   desk ? pct(desk.idleShare) : '', '≤ 0.3 %'],
+  ['the same over the blank page of the same round', '', '', ...builds.map(([n]) => cell((r) => r.game[n].idleShare - r.blank.share, pct)),
+   '', ''],
+  ['processor, a submarine crossing', cell((r) => r.floor.share, pct), '', ...game('crossShare', pct),
+   desk ? pct(desk.crossShare) : '', 'vs the floor'],
+  ['the crossing over the floor of the same round', '1', '', ...builds.map(([n]) => cell((r) => r.game[n].crossShare / r.floor.share, (x) => `${x.toFixed(2)}x`)),
+   '', '≤ 1.0x'],
+  ['frames a second during the crossing', cell((r) => r.floor.fps, (x) => x.toFixed(0)), '', ...game('fps', (x) => x.toFixed(0)), '', ''],
+  ['memory, all processes resident / the game process', cell((r) => r.floor.memoryMb, mb), cell((r) => r.blank.memoryMb, mb),
+   ...game('memoryMb', mb), desk ? mb(desk.memoryMb) : '', ''],
+  ['memory over the blank page of the same round', '', '', ...builds.map(([n]) => cell((r) => r.game[n].memoryMb - r.blank.memoryMb, (x) => `${x >= 0 ? '+' : ''}${x.toFixed(0)} MB`)),
+   '', '≤ +64 MB'],
+  ['site size, raw / gzipped', '', '', ...builds.map(([, folder]) => {
+    const s = siteSize(folder);
+    return `${(s.raw / 1024).toFixed(0)} KB / ${(s.gzipped / 1024).toFixed(0)} KB`;
+  }), '', ''],
 ];
-console.log(`Median of ${runs} browser runs (headless Chromium); the desktop column is the X11 game under Xvfb, same run.\n`);
-console.log('| figure | browser | X11 desktop | goal |\n|---|---|---|---|');
+console.log(`Headless Chromium, ${runs} rounds (median, then each round); every figure counts all of the browser's processes.`);
+console.log(`Load average (1 min) at the measurements: ${Math.min(...loads).toFixed(1)} to ${Math.max(...loads).toFixed(1)}.\n`);
+console.log(`| figure | floor (bare canvas page) | blank page | ${builds.map(([n]) => n).join(' | ')} | X11 desktop | goal |`);
+console.log(`|---|---|---|${builds.map(() => '---|').join('')}---|---|`);
 for (const r of rows) console.log(`| ${r.join(' | ')} |`);

@@ -113,7 +113,7 @@ void TSdlWindow::Present(TSurface& scene, const std::vector<TRect>& changed) {
                                                         scene.Width() * 4, SDL_PIXELFORMAT_RGB888);
     }
     std::vector<SDL_Rect> rects;
-    int scale = PixelScale();
+    int scale = scale_;
     for (const TRect& r : changed) {
         SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
         SDL_Rect dst{rect.x * scale, rect.y * scale, rect.w * scale, rect.h * scale};
@@ -122,15 +122,6 @@ void TSdlWindow::Present(TSurface& scene, const std::vector<TRect>& changed) {
         rects.push_back(dst);
     }
     presenter_->Show(rects.data(), int(rects.size()));
-}
-
-// Our own scale, times the compositor's where the window counts its size in
-// points and its pixels in whole multiples of them (a dense Wayland output).
-int TSdlWindow::PixelScale() const {
-    int points = 0, pixels = 0;
-    SDL_GetWindowSize(window_, &points, nullptr);
-    SDL_GetWindowSizeInPixels(window_, &pixels, nullptr);
-    return points > 0 && pixels > points ? scale_ * (pixels / points) : scale_;
 }
 
 void TSdlWindow::ShowAll() { presenter_->Show(nullptr, 0); }
@@ -142,7 +133,7 @@ bool TSdlWindow::Refit(TColor color) {
     // The scene as it stands until its repaint comes: during a blast that
     // is held back, and the window would show nothing of the game meanwhile.
     if (sceneView_) {
-        int scale = PixelScale();
+        int scale = scale_;
         SDL_Rect whole{0, 0, sceneView_->w * scale, sceneView_->h * scale};
         if (scale == 1) SDL_BlitSurface(sceneView_, nullptr, target, &whole);
         else SDL_BlitScaled(sceneView_, nullptr, target, &whole);

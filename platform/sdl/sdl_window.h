@@ -23,11 +23,8 @@ public:
 
     SDL_Window* Sdl() const { return window_; }
     bool Is(Uint32 windowId) const { return SDL_GetWindowID(window_) == windowId; }
-    // Window points (what the mouse counts in) per scene pixel, each way.
+    // Window pixels (what the mouse counts in) per scene pixel, each way.
     int Scale() const { return scale_; }
-    // Pixels on the screen per scene pixel, each way: Scale(), times the
-    // compositor's scale on a dense Wayland output.
-    int PixelScale() const;
 
     // The game window's X window (0 when not on X11), known once its
     // presenter is chosen: SDL's texture framebuffer may put a new X window
@@ -35,7 +32,7 @@ public:
     unsigned long XWindow() const { return xWindow_; }
 
     // Presenting.
-    // Shows the changed parts of the scene, each pixel PixelScale() x PixelScale().
+    // Shows the changed parts of the scene, each pixel Scale() x Scale().
     void Present(TSurface& scene, const std::vector<TRect>& changed);
     // Shows the whole window again as it last was (after an expose).
     void ShowAll();

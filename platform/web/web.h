@@ -14,6 +14,7 @@ void kelvaro_open_window(const char* caption, const std::uint32_t* iconPixels, i
 void kelvaro_open_box(int number, const char* caption, const char* text);
 // Any thread, run on the page's thread later: they carry no pointers.
 void kelvaro_close_box(int number);
+// Where the painter runs on the page's thread: a frame waits.
 void kelvaro_request_frame();
 // Game thread, run on the page's thread while the caller waits; the page
 // answers later through web_picture_decoded or web_picture_failed.

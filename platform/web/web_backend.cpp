@@ -1,20 +1,21 @@
 // The backend in a browser. The page's own thread must never block, so the
 // game's UI thread is a worker (main runs on a thread of its own): it
 // sleeps on a futex as on the desktop, the page hands it input through the
-// event queue, and it hands the page frames through a shared picture that
-// the page copies to the canvas on its next display frame. Boxes are the
-// page's <dialog>s; the game goes on behind them.
+// event queue, and it hands frames to the canvas's painter through a shared
+// picture: a worker that owns the canvas wakes on it and copies what
+// changed at its next display frame. Boxes are the page's <dialog>s; the
+// game goes on behind them.
 //
 // Implemented features:
 //  - one canvas on the page showing the surface, its changed rectangles
-//    copied at the page's next display frame (web_library.js); the page
-//    scales it in whole device pixels (page/page.js); the window's caption
-//    and icon as the tab's title and icon
+//    copied at the painter's next display frame, no message per frame
+//    (web_library.js); the page scales it in whole device pixels
+//    (page/page.js); the window's caption and icon as the tab's title and icon
 //  - keys by KeyboardEvent.code through the input policy (web_keys.h):
 //    typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
 //    by their place (top row or keypad, Num Lock on or off) and the arrows;
-//    chords with Ctrl, Alt or Meta left to the browser; the left mouse button; a lost
-//    and restored canvas repainted as an expose; on a touch screen three
+//    chords with Ctrl, Alt or Meta left to the browser; the left mouse
+//    button; a lost and restored canvas repainted by its painter; on a touch screen three
 //    buttons that type 4, 5 and 6 (page/page.js)
 //  - gamepads of the Gamepad API's standard mapping, read once a display
 //    frame while one is connected (web_library.js, web_pads.h)
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
@@ -54,6 +56,26 @@ struct Box {
     bool closeQueued = false;  // and the application has been told
 };
 
+// What the game's UI thread and whoever paints the canvas share, word by
+// word: the painter is JavaScript (web_library.js, KelvaroPainter), in a
+// worker of its own that owns the canvas or on the page's thread, and
+// reads these words at the offsets it names.
+struct FrameShare {
+    std::atomic<std::int32_t> lock{0};     // 1 while one side reads or writes the picture
+    std::atomic<std::int32_t> signal{0};   // bumped when a frame waits to be shown
+    std::atomic<std::int32_t> pending{0};  // a frame waits: set by the game, cleared by the painter
+    std::int32_t ownCanvas = 0;            // the painter is a worker that owns the canvas
+    std::int32_t pixels = 0;               // address of the picture
+    std::int32_t width = 0, height = 0;
+    std::int32_t count = 0;                // changed rectangles in `rects`
+    std::atomic<std::int32_t> shown{0};    // frames the painter has shown
+    double lastShownMs = 0;                // when it showed the last, on the page's timeline
+    std::int32_t rects[4 * kMostRects] = {};  // left, top, right, bottom each
+};
+static_assert(sizeof(std::atomic<std::int32_t>) == 4 && offsetof(FrameShare, shown) == 32 &&
+                  offsetof(FrameShare, lastShownMs) == 40 && offsetof(FrameShare, rects) == 48,
+              "web_library.js reads these words at these offsets");
+
 // Everything the page's thread and the game's threads share. It outlives
 // any backend: the page may still call in while the game shuts down.
 struct PageLink {
@@ -67,17 +89,17 @@ struct PageLink {
     std::vector<Box> boxes;  // open, the newest last
     TWebKeys keys;  // the page's keys, taken on the page's thread
 
-    // The picture the page shows, as the canvas wants it (RGBA bytes), and
-    // what changed in it since the page last copied it.
-    std::mutex frameMutex;  // the page only tries it; busy, it tries next frame
+    // The picture the canvas shows, as the canvas wants it (RGBA bytes).
     std::vector<std::uint32_t> frame;
-    int width = 0, height = 0;
-    std::vector<TRect> changed;
-    bool frameRequested = false;
+    FrameShare& share;
 };
 
+// At a fixed place from the start: the page starts the canvas's painter on
+// it before main runs, so the painter is ready for the first frame.
+FrameShare frameShare;
+
 PageLink& Link() {
-    static PageLink* link = new PageLink;  // never destroyed: the page may call at any time
+    static PageLink* link = new PageLink{.share = frameShare};  // never destroyed: the page may call at any time
     return *link;
 }
 
@@ -85,6 +107,24 @@ void Signal(PageLink& link) {
     link.signal.fetch_add(1);
     emscripten_futex_wake(&link.signal, 1);
 }
+
+// The game's side of the picture's lock. The painter holds it only to copy
+// what changed, and never waits for it: busy, it tries at its next frame.
+class FrameLock {
+public:
+    explicit FrameLock(FrameShare& share) : share_(share) {
+        while (share_.lock.exchange(1) != 0) emscripten_futex_wait(&share_.lock, 1, INFINITY);
+    }
+    ~FrameLock() {
+        share_.lock.store(0);
+        emscripten_futex_wake(&share_.lock, 1);
+    }
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+
+private:
+    FrameShare& share_;
+};
 
 // With the lock held: tells the application once the box on top is closed.
 void TellIfTopClosed(PageLink& link) {
@@ -134,11 +174,12 @@ public:
     void OpenWindow(TForm& form) override {
         PageLink& link = Link();
         {
-            std::lock_guard lock(link.frameMutex);
-            link.width = form.ClientWidth();
-            link.height = form.ClientHeight();
-            link.frame.assign(std::size_t(link.width) * link.height, CanvasPixel(form.Color));
-            link.changed.clear();
+            FrameLock lock(link.share);
+            link.frame.assign(std::size_t(form.ClientWidth()) * form.ClientHeight(), CanvasPixel(form.Color));
+            link.share.pixels = std::int32_t(reinterpret_cast<std::uintptr_t>(link.frame.data()));
+            link.share.width = form.ClientWidth();
+            link.share.height = form.ClientHeight();
+            link.share.count = 0;
         }
         // The page first, then its first frame.
         kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
@@ -149,22 +190,31 @@ public:
     // The page keeps the last picture: a game that ended leaves it standing.
     void CloseWindow() override { open_ = false; }
 
+    // Copies what changed into the shared picture and, if no frame waits
+    // yet, tells the painter: it shows the picture at its next display
+    // frame, at most one frame each, and sleeps while nothing changes.
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
         PageLink& link = Link();
-        std::lock_guard lock(link.frameMutex);
-        if (link.frame.empty()) return;
-        for (const TRect& r : changed) {
-            TRect area = r.Intersect(surface.Bounds()).Intersect({0, 0, link.width, link.height});
-            if (area.Empty()) continue;
-            for (int y = area.Top; y < area.Bottom; ++y) {
-                const TColor* from = surface.Row(y) + area.Left;
-                std::uint32_t* to = link.frame.data() + std::size_t(y) * link.width + area.Left;
-                std::transform(from, from + (area.Right - area.Left), to, CanvasPixel);
+        FrameShare& share = link.share;
+        {
+            FrameLock lock(share);
+            if (link.frame.empty()) return;
+            for (const TRect& r : changed) {
+                TRect area = r.Intersect(surface.Bounds()).Intersect({0, 0, share.width, share.height});
+                if (area.Empty()) continue;
+                for (int y = area.Top; y < area.Bottom; ++y) {
+                    const TColor* from = surface.Row(y) + area.Left;
+                    std::uint32_t* to = link.frame.data() + std::size_t(y) * share.width + area.Left;
+                    std::transform(from, from + (area.Right - area.Left), to, CanvasPixel);
+                }
+                AddChanged(share, area);
             }
-            AddChanged(link, area);
+            if (share.count == 0 || share.pending.exchange(1) != 0) return;
         }
-        if (!link.changed.empty() && !link.frameRequested) {
-            link.frameRequested = true;
+        if (share.ownCanvas) {
+            share.signal.fetch_add(1);
+            emscripten_futex_wake(&share.signal, 1);
+        } else {
             kelvaro_request_frame();
         }
     }
@@ -226,16 +276,19 @@ public:
     }
 
 private:
-    static void AddChanged(PageLink& link, const TRect& area) {
-        if (int(link.changed.size()) < kMostRects) {
-            link.changed.push_back(area);
+    static void AddChanged(FrameShare& share, const TRect& area) {
+        if (share.count < kMostRects) {
+            std::int32_t* at = share.rects + 4 * share.count++;
+            at[0] = area.Left, at[1] = area.Top, at[2] = area.Right, at[3] = area.Bottom;
             return;
         }
         TRect all = area;
-        for (const TRect& r : link.changed)
-            all = {std::min(all.Left, r.Left), std::min(all.Top, r.Top), std::max(all.Right, r.Right),
-                   std::max(all.Bottom, r.Bottom)};
-        link.changed.assign(1, all);
+        for (int i = 0; i < share.count; ++i) {
+            const std::int32_t* r = share.rects + 4 * i;
+            all = {std::min(all.Left, r[0]), std::min(all.Top, r[1]), std::max(all.Right, r[2]), std::max(all.Bottom, r[3])};
+        }
+        share.count = 1;
+        share.rects[0] = all.Left, share.rects[1] = all.Top, share.rects[2] = all.Right, share.rects[3] = all.Bottom;
     }
 
     PageClock clock_;
@@ -249,7 +302,6 @@ bool KindFromPage(int code, TInputEvent::Kind& kind) {
         case 1: kind = TInputEvent::Char; return true;
         case 5: kind = TInputEvent::MouseDown; return true;
         case 6: kind = TInputEvent::MouseUp; return true;
-        case 7: kind = TInputEvent::Expose; return true;
         default: return false;
     }
 }
@@ -309,31 +361,10 @@ EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
         if (box.number == number) BoxClosedByPlayer(link, box);
 }
 
-// The page's display frame: if the picture is free, says where it is and
-// what changed in `out` (pixels, width, height, count, then left, top,
-// right, bottom each) and keeps it locked until web_frame_release.
-EMSCRIPTEN_KEEPALIVE int web_frame_take(int* out) {
-    PageLink& link = Link();
-    if (!link.frameMutex.try_lock()) return 0;
-    out[0] = int(reinterpret_cast<std::uintptr_t>(link.frame.data()));
-    out[1] = link.width;
-    out[2] = link.height;
-    out[3] = int(link.changed.size());
-    for (std::size_t i = 0; i < link.changed.size(); ++i) {
-        const TRect& r = link.changed[i];
-        int* at = out + 4 + 4 * i;
-        at[0] = r.Left, at[1] = r.Top, at[2] = r.Right, at[3] = r.Bottom;
-    }
-    return 1;
-}
+EMSCRIPTEN_KEEPALIVE FrameShare* web_frame_share() { return &frameShare; }
 
-EMSCRIPTEN_KEEPALIVE void web_frame_release() {
-    PageLink& link = Link();
-    link.changed.clear();
-    link.frameRequested = false;
-    link.frameMutex.unlock();
-}
-
-EMSCRIPTEN_KEEPALIVE int web_frame_most_rects() { return kMostRects; }
+// For the bench: the frames shown so far, and when the last one was.
+EMSCRIPTEN_KEEPALIVE int web_frames_shown() { return Link().share.shown.load(); }
+EMSCRIPTEN_KEEPALIVE double web_last_frame_ms() { return Link().share.lastShownMs; }
 
 }  // extern "C"

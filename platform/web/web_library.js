@@ -2,28 +2,100 @@
 // on the page's thread are proxied there by the build; the text calls run
 // on the game thread itself, with a canvas of its own.
 mergeInto(LibraryManager.library, {
+  // Shows the game's frames on a canvas, from the picture the game shares
+  // (FrameShare in web_backend.cpp, at `share`). It runs in a worker of its
+  // own that owns the canvas (an OffscreenCanvas handed over by the page):
+  // a frame then needs no message and nothing of the page's thread. The
+  // game's UI thread cannot paint it itself: it sleeps in its waits, and a
+  // worker's canvas shows what was drawn only when the worker goes back to
+  // its event loop. Where the browser cannot hand a canvas to a worker, it
+  // runs on the page's thread. It names nothing outside itself: the worker
+  // runs its source.
+  $KelvaroPainter: function(memory, share, canvas, onFirstFrame) {
+    var LOCK = share >> 2, SIGNAL = LOCK + 1, PENDING = LOCK + 2, PIXELS = LOCK + 4, WIDTH = LOCK + 5,
+        HEIGHT = LOCK + 6, COUNT = LOCK + 7, SHOWN = LOCK + 8, LAST_MS = (share + 40) >> 3, RECTS = LOCK + 12;
+    var context = canvas.getContext('2d', {alpha: false});  // putImageData only: no state to lose on a resize
+    var image = null;   // the whole picture as last shown
+    var buffer = null, words = null, bytes = null;
+    var nextFrame = self.requestAnimationFrame ? self.requestAnimationFrame.bind(self) : function(f) { setTimeout(f, 16); };
+    function views() {
+      if (buffer !== memory.buffer) {  // a memory that grew has a new buffer
+        buffer = memory.buffer;
+        words = new Int32Array(buffer);
+        bytes = new Uint8Array(buffer);
+      }
+    }
+    // Copies what changed onto the canvas; false if the game holds the picture.
+    function draw() {
+      views();
+      if (Atomics.compareExchange(words, LOCK, 0, 1) !== 0) return false;
+      var pixels = words[PIXELS], width = words[WIDTH], height = words[HEIGHT], count = words[COUNT];
+      var rects = [];
+      for (var i = 0; i < count; ++i) rects.push(words.slice(RECTS + 4 * i, RECTS + 4 * i + 4));
+      if (!image || image.width !== width || image.height !== height) {
+        image = new ImageData(width, height);
+        if (canvas.width !== width) canvas.width = width;
+        if (canvas.height !== height) canvas.height = height;
+        rects = [[0, 0, width, height]];
+      }
+      for (var r of rects)
+        for (var y = r[1]; y < r[3]; ++y) {
+          var from = pixels + 4 * (y * width + r[0]);
+          image.data.set(bytes.subarray(from, from + 4 * (r[2] - r[0])), 4 * (y * width + r[0]));
+        }
+      words[COUNT] = 0;
+      Atomics.store(words, PENDING, 0);
+      Atomics.store(words, LOCK, 0);
+      Atomics.notify(words, LOCK, 1);
+      for (var r of rects) context.putImageData(image, 0, 0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
+      var now = performance.timeOrigin + performance.now();
+      new Float64Array(buffer)[LAST_MS] = now;
+      if (Atomics.add(words, SHOWN, 1) === 0) onFirstFrame(now);
+      return true;
+    }
+    return {
+      draw: draw,
+      repaint: function() { if (image) context.putImageData(image, 0, 0); },
+      // Each frame as it comes, at the next display frame; asleep while none comes.
+      run: function() {
+        function frame() {
+          if (draw()) wait();
+          else nextFrame(frame);
+        }
+        function wait() {
+          views();
+          var seen = Atomics.load(words, SIGNAL);
+          if (Atomics.load(words, PENDING)) return nextFrame(frame);
+          var result = Atomics.waitAsync(words, SIGNAL, seen);
+          if (result.async) result.value.then(wait);
+          else wait();
+        }
+        wait();
+      },
+    };
+  },
+
+
   kelvaro_now_ms: function() {
     return performance.timeOrigin + performance.now();
   },
 
   // The page's thread: what it shows and hears.
+  $KelvaroPage__deps: ['$KelvaroPainter'],
+  // The painter starts on the page's thread before main runs, while the
+  // game builds its first picture.
+  $KelvaroPage__postset: 'if (!ENVIRONMENT_IS_PTHREAD) addOnPreMain(function() { KelvaroPage.startPainter(_web_frame_share()); });',
   $KelvaroPage: {
     canvas: null,
-    context: null,
-    image: null,        // the whole picture as last copied
-    frameInfo: 0,       // where web_frame_take writes
+    painter: null,      // on the page's thread, where no worker owns the canvas
     keyCode: 0,         // where a key's KeyboardEvent.code is handed to the game
     keyText: 0,         // and its KeyboardEvent.key
     boxes: {},          // number -> <dialog>
 
     start: function() {
       var page = KelvaroPage;
-      page.canvas = document.getElementById('game');
-      page.context = page.canvas.getContext('2d', {alpha: false});
-      page.frameInfo = _malloc(4 * (4 + 4 * _web_frame_most_rects()));
       page.keyCode = _malloc(64);
       page.keyText = _malloc(64);
-      page.canvas.addEventListener('contextrestored', function() { page.image = null; _web_push_event(7, 0, 0, 0); });
       window.addEventListener('keydown', page.keyDown, true);
       window.addEventListener('keyup', page.keyUp, true);
       window.addEventListener('gamepadconnected', page.padsChanged);
@@ -34,12 +106,51 @@ mergeInto(LibraryManager.library, {
         _web_push_event(5, 0, at.x, at.y);
         e.preventDefault();
       });
+      // A touch screen has no key to press on the title picture: a tap on
+      // the scene stands for one (a character no key of the game types).
+      // The tap's mouse events still reach the scene's button.
+      page.canvas.addEventListener('pointerdown', function(e) {
+        if (e.pointerType !== 'mouse' && !page.boxOpen()) _web_push_event(1, 0, 0, 0);
+      });
       window.addEventListener('mouseup', function(e) {
         if (e.button !== 0) return;
         var at = page.scenePoint(e);
         _web_push_event(6, 0, at.x, at.y);
       });
       if (window.KelvaroPageReady) window.KelvaroPageReady(page.typeDigit);
+    },
+
+    // The painter in a worker that owns the canvas where the browser can
+    // (OffscreenCanvas, Atomics.waitAsync), else on this thread.
+    startPainter: function(share) {
+      var page = KelvaroPage;
+      page.canvas = document.getElementById('game');
+      if (page.canvas.transferControlToOffscreen && typeof Atomics.waitAsync === 'function') {
+        var source = 'var KelvaroPainter = ' + KelvaroPainter.toString() + ';\n' +
+          'onmessage = function(e) {\n' +
+          '  var painter = KelvaroPainter(e.data.memory, e.data.share, e.data.canvas, function(t) { postMessage(t); });\n' +
+          '  e.data.canvas.addEventListener("contextrestored", painter.repaint);\n' +
+          '  painter.run();\n' +
+          '};\n';
+        var canvas = page.canvas.transferControlToOffscreen();
+        var worker = new Worker(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})));
+        worker.onmessage = function(e) { page.firstFrame(e.data); };
+        worker.onerror = function(e) { if (window.KelvaroSay) KelvaroSay('The game\'s picture could not be shown (' + e.message + '). Reload the page to try again.'); };
+        HEAP32[(share >> 2) + 3] = 1;  // ownCanvas: the game wakes the worker itself
+        worker.postMessage({memory: wasmMemory, share: share, canvas: canvas}, [canvas]);
+      } else {
+        page.painter = KelvaroPainter(wasmMemory, share, page.canvas, page.firstFrame);
+        page.canvas.addEventListener('contextrestored', page.painter.repaint);
+      }
+    },
+
+    firstFrame: function(at) {
+      performance.mark('kelvaro-first-frame', {startTime: at - performance.timeOrigin});
+      document.body.classList.add('playing');
+    },
+
+    drawFrame: function() {
+      if (!KelvaroPage.painter.draw()) requestAnimationFrame(KelvaroPage.drawFrame);  // the game is writing it
     },
 
     boxOpen: function() { return Object.keys(KelvaroPage.boxes).length > 0; },
@@ -99,41 +210,6 @@ mergeInto(LibraryManager.library, {
       if (connected) requestAnimationFrame(page.readPads);
     },
 
-    // Copies what changed since the last frame onto the canvas.
-    draw: function() {
-      var page = KelvaroPage;
-      if (!page.canvas || !_web_frame_take(page.frameInfo)) {
-        requestAnimationFrame(page.draw);  // the game is writing it: next frame
-        return;
-      }
-      var info = page.frameInfo >> 2;
-      var pixels = HEAP32[info], width = HEAP32[info + 1], height = HEAP32[info + 2], count = HEAP32[info + 3];
-      if (!page.image || page.image.width !== width || page.image.height !== height) {
-        page.image = new ImageData(width, height);
-        page.canvas.width = width;
-        page.canvas.height = height;
-        count = 1;
-        HEAP32[info + 4] = 0; HEAP32[info + 5] = 0; HEAP32[info + 6] = width; HEAP32[info + 7] = height;
-      }
-      var rects = [];
-      for (var i = 0; i < count; ++i) {
-        var at = info + 4 + 4 * i;
-        var left = HEAP32[at], top = HEAP32[at + 1], right = HEAP32[at + 2], bottom = HEAP32[at + 3];
-        for (var y = top; y < bottom; ++y) {
-          var from = pixels + 4 * (y * width + left);
-          page.image.data.set(HEAPU8.subarray(from, from + 4 * (right - left)), 4 * (y * width + left));
-        }
-        rects.push([left, top, right - left, bottom - top]);
-      }
-      _web_frame_release();
-      for (var r of rects) page.context.putImageData(page.image, 0, 0, r[0], r[1], r[2], r[3]);
-      page.frames = (page.frames || 0) + 1;
-      if (page.frames === 1) {
-        performance.mark('kelvaro-first-frame');
-        document.body.classList.add('playing');
-      }
-    },
-
     closeBox: function(number, byPlayer) {
       var page = KelvaroPage;
       var dialog = page.boxes[number];
@@ -174,7 +250,7 @@ mergeInto(LibraryManager.library, {
   kelvaro_request_frame__proxy: 'async',
   kelvaro_request_frame__deps: ['$KelvaroPage'],
   kelvaro_request_frame: function() {
-    requestAnimationFrame(KelvaroPage.draw);
+    requestAnimationFrame(KelvaroPage.drawFrame);
   },
 
   // A plain modal box: caption, text, OK. Its keys go to the game, which

@@ -33,10 +33,20 @@ export { startServer };
 
 // Looks at the canvas from the page around the game, installed in every
 // page before it loads: the tests' eyes, not part of the game.
-function installLooks() {
+export function installLooks() {
   const same = (d, i, c) => d[i] === c[0] && d[i + 1] === c[1] && d[i + 2] === c[2];
-  const row = (y, from = 0, to = 1073) => document.getElementById('game').getContext('2d').getImageData(from, y, to - from, 1).data;
-  const column = (x, from, to) => document.getElementById('game').getContext('2d').getImageData(x, from, 1, to - from).data;
+  // The canvas as shown, copied into a canvas of the test's own (the game's
+  // may belong to a worker).
+  const scratch = document.createElement('canvas');
+  const pixels = (x, y, w, h) => {
+    scratch.width = w;
+    scratch.height = h;
+    const context = scratch.getContext('2d', { willReadFrequently: true });
+    context.drawImage(document.getElementById('game'), x, y, w, h, 0, 0, w, h);
+    return context.getImageData(0, 0, w, h).data;
+  };
+  const row = (y, from = 0, to = 1073) => pixels(from, y, to - from, 1);
+  const column = (x, from, to) => pixels(x, from, 1, to - from);
   window.looks = {
     pixel: (x, y) => Array.from(row(y, x, x + 1).slice(0, 3)),
     // The hull's left edge: the first pixel of the row through it, inside

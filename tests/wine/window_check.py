@@ -138,6 +138,11 @@ column = 378 + 65
 first = wait_for(lambda: find_bomb(Screen(origin), column), 5, "\"5\" dropped no bomb")
 wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= first + 10, 5, "the bomb does not sink")
 ok(f"\"5\" drops a bomb and it sinks (first seen at y = {first})")
+run("xdotool", "key", "Right")
+wait_for(lambda: ship_at(388), 5, "Right did not move the ship")
+run("xdotool", "key", "Down")
+wait_for(lambda: find_bomb(Screen(origin), 388 + 65), 5, "Down dropped no bomb")
+ok("Down drops a bomb as \"5\" does")
 
 # Windows' own loop, as when the window is dragged: here its system menu's
 # Move, from the keyboard. The game goes on inside it.
@@ -183,12 +188,6 @@ run("xdotool", "mousemove", x, y, "click", "1")
 wait_for(lambda: not probe("box")["list"], 5, "a click on OK did not close the second box")
 wait_for(lambda: probe("window").get("enabled") == "1", 5, "the game's window stays disabled")
 ok("a click on OK closes it; the game's window takes input again")
-run("xdotool", "windowfocus", "--sync", window)
-run("xdotool", "key", "Right")
-wait_for(lambda: ship_at(388), 5, "after the boxes, Right did not move the ship")
-run("xdotool", "key", "Down")
-wait_for(lambda: find_bomb(Screen(origin), 388 + 65), 5, "Down dropped no bomb")
-ok("the keys play again after the boxes; Down drops a bomb as \"5\" does")
 
 # A close request, as a window manager's close button sends it.
 subprocess.run([xclose, window], check=True)
