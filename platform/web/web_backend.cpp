@@ -85,11 +85,15 @@ struct PageLink {
 
     // The picture the canvas shows, as the canvas wants it (RGBA bytes).
     std::vector<std::uint32_t> frame;
-    FrameShare share;
+    FrameShare& share;
 };
 
+// At a fixed place from the start: the page starts the canvas's painter on
+// it before main runs, so the painter is ready for the first frame.
+FrameShare frameShare;
+
 PageLink& Link() {
-    static PageLink* link = new PageLink;  // never destroyed: the page may call at any time
+    static PageLink* link = new PageLink{.share = frameShare};  // never destroyed: the page may call at any time
     return *link;
 }
 
@@ -157,9 +161,8 @@ public:
             link.share.height = form.ClientHeight();
             link.share.count = 0;
         }
-        // The page first (it starts the painter), then its first frame.
-        kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0,
-                            &link.share);
+        // The page first, then its first frame.
+        kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
         open_ = true;
         Present(form.Surface(), {form.Surface().Bounds()});
     }
@@ -309,6 +312,8 @@ EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
         if (box.number == number) box.closed = true;
     TellIfTopClosed(link);
 }
+
+EMSCRIPTEN_KEEPALIVE FrameShare* web_frame_share() { return &frameShare; }
 
 // For the bench: the frames shown so far, and when the last one was.
 EMSCRIPTEN_KEEPALIVE int web_frames_shown() { return Link().share.shown.load(); }

@@ -1,36 +1,139 @@
 // The page around the game: it checks that this browser and this host can
 // run it, says in one sentence what to do when they cannot, starts it, keeps
-// the canvas scaled to the window, and gives touch screens three buttons.
+// the scene scaled to the window with the buttons around it (never over
+// it), and registers the service worker that keeps the site for offline
+// play and stands in for missing isolation headers.
 'use strict';
 (function() {
   const width = 1073, height = 721;  // the scene, as the game paints it
+  const stage = document.getElementById('stage');
+  const intro = document.getElementById('intro');
   const canvas = document.getElementById('game');
   const touch = document.getElementById('touch');
+  const fullscreen = document.getElementById('fullscreen');
+  const turn = document.getElementById('turn');
   const message = document.getElementById('message');
   let stopped = false;
 
-  function say(text) {
+  // `text` is plain text; `example`, if given, is shown as code after it.
+  function say(text, example) {
     stopped = true;
     message.textContent = text;
+    if (example) {
+      const code = message.appendChild(document.createElement('code'));
+      code.textContent = example.code;
+      message.appendChild(document.createTextNode(example.after));
+    }
     message.hidden = false;
     canvas.hidden = true;
     touch.hidden = true;
+    document.body.classList.add('stopped');
+    fit();
   }
   window.KelvaroSay = say;
 
   const touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
 
-  // Whole device pixels per scene pixel where they fit, else the largest
-  // size that fits; the canvas itself always holds the scene's pixels.
-  function fit() {
+  // ---- The layout --------------------------------------------------------
+
+  const gap = 8;                         // between the scene and the buttons
+  const padWidth = 96, padHeight = 64;   // a touch button, in a row under the scene
+  const fullHeight = 40;                 // the full screen button
+
+  // CSS pixels per scene pixel in a room of `roomX` x `roomY` CSS pixels:
+  // whole device pixels where the scene fits at its own size, never
+  // smoothed. A page smaller than the scene (a phone) gets the largest
+  // size that fits: readable letters beat even pixels.
+  function sceneScale(roomX, roomY) {
     const ratio = window.devicePixelRatio || 1;
-    const below = touch.hidden ? 0 : touch.getBoundingClientRect().height;
-    const roomX = window.innerWidth * ratio, roomY = (window.innerHeight - below) * ratio;
-    let scale = Math.min(roomX / width, roomY / height);
-    if (scale >= 1) scale = Math.floor(scale);
-    canvas.style.width = (width * scale / ratio) + 'px';
-    canvas.style.height = (height * scale / ratio) + 'px';
+    const fits = Math.max(0, Math.min(roomX / width, roomY / height));
+    if (fits < 1 || fits * ratio < 1) return fits;
+    return Math.floor(fits * ratio) / ratio;
   }
+
+  function fullscreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
+
+  // The scene's scale and the buttons' places for a window of w x h: under
+  // the scene, or beside it where that leaves the scene larger.
+  function layout(w, h) {
+    const portrait = touchScreen && h > w;
+    const rowHeight = touchScreen ? padHeight : fullscreen.hidden ? 0 : fullHeight;
+    const turnHeight = portrait ? turn.offsetHeight + gap : 0;
+    const below = { beside: false, portrait, scale: sceneScale(w, h - (rowHeight ? rowHeight + gap : 0) - turnHeight) };
+    if (!touchScreen) return below;
+    const beside = { beside: true, portrait, scale: sceneScale(w - 2 * (padWidth + gap), h) };
+    return beside.scale > below.scale ? beside : below;
+  }
+
+  // The grid's rows: the scene, the buttons' row if any, the hint to turn.
+  function areas(chosen) {
+    if (stopped) return ['scene'];
+    if (chosen.beside) return ['full scene drop', 'left scene right'];
+    if (!touchScreen) return fullscreen.hidden ? ['scene'] : ['scene', 'full'];
+    return ['scene scene scene scene', 'left drop right full'].concat(chosen.portrait ? ['turn turn turn turn'] : []);
+  }
+
+  function fit() {
+    const full = fullscreenElement() === stage;
+    // The layout viewport: a phone's zoom does not change it.
+    const w = document.documentElement.clientWidth, h = document.documentElement.clientHeight;
+    turn.hidden = !(touchScreen && h > w) || stopped;
+    let chosen = layout(w, h), stageHeight = h;
+    // The introduction goes above the game where the scene keeps its size
+    // without its room, else below, a scroll away.
+    const introHeight = intro.offsetHeight;
+    const introAbove = !full && !stopped && layout(w, h - introHeight).scale >= chosen.scale;
+    if (introAbove) {
+      chosen = layout(w, h - introHeight);
+      stageHeight = h - introHeight;
+    }
+    document.body.classList.toggle('intro-below', !introAbove);
+    stage.classList.toggle('beside', chosen.beside);
+    stage.style.gridTemplateAreas = areas(chosen).map((row) => `"${row}"`).join(' ');
+    stage.classList.toggle('touch', touchScreen);
+    stage.style.setProperty('--gap', gap + 'px');
+    stage.style.setProperty('--stage-height', full ? '100%' : stageHeight + 'px');
+    stage.style.setProperty('--full-height', fullHeight + 'px');
+    const sceneWidth = width * chosen.scale, sceneHeight = height * chosen.scale;
+    if (chosen.beside) {
+      const column = (w - sceneWidth) / 2 - 2 * gap;
+      stage.style.setProperty('--pad-width', Math.min(140, column) + 'px');
+      stage.style.setProperty('--pad-height', Math.min(160, (h - 3 * gap - fullHeight) / 2) + 'px');
+    } else {
+      stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 5 * gap) / 4) + 'px');
+      stage.style.setProperty('--pad-height', padHeight + 'px');
+    }
+    canvas.style.width = sceneWidth + 'px';
+    canvas.style.height = sceneHeight + 'px';
+  }
+
+  // ---- Full screen: the game's part of the page ---------------------------
+
+  function fullscreenButton() {
+    const enabled = document.fullscreenEnabled || document.webkitFullscreenEnabled;
+    fullscreen.hidden = !enabled;
+    if (!enabled) return;
+    const label = fullscreen.querySelector('span');
+    const changed = () => {
+      label.textContent = fullscreenElement() ? 'leave full screen' : 'full screen';
+      fit();
+    };
+    fullscreen.addEventListener('click', () => {
+      fullscreen.blur();  // the keys stay the game's
+      if (fullscreenElement()) {
+        (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+        return;
+      }
+      const request = stage.requestFullscreen || stage.webkitRequestFullscreen;
+      Promise.resolve(request.call(stage, { navigationUI: 'hide' }))
+        .then(() => { if (touchScreen && screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape'); })
+        .catch(() => {});  // a phone that will not turn keeps its own
+    });
+    document.addEventListener('fullscreenchange', changed);
+    document.addEventListener('webkitfullscreenchange', changed);
+  }
+
+  // ---- Starting the game ---------------------------------------------------
 
   function threadsAvailable() {
     try {
@@ -41,46 +144,64 @@
     }
   }
 
-  // The host must send the isolation headers; where it does not, the
-  // service worker adds them and reloads the page once.
-  function isolationMissing() {
-    if (window.crossOriginIsolated) return false;
-    const tried = sessionStorage.getItem('kelvaro-isolation-tried');
-    if (!tried && window.isSecureContext && navigator.serviceWorker) {
-      sessionStorage.setItem('kelvaro-isolation-tried', '1');
-      setTimeout(() => {
-        if (!window.crossOriginIsolated) say(headersMissing);
-      }, 8000);
-      return 'waiting';
-    }
-    return true;
-  }
-
+  const noThreads =
+    'This browser cannot run WebAssembly threads, which the game needs: ' +
+    'open it in a current Chrome, Edge, Firefox or Safari.';
   const headersMissing =
     'This web host does not send the headers the game needs to run its threads ' +
     '(Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp), ' +
     'and the service worker that stands in for them could not start: ' +
     'serve the game from a host that sends them, over HTTPS or from localhost.';
 
+  // The service worker keeps the site for offline play; where the host
+  // sends no isolation headers, it adds them, and the page reloads once
+  // under it.
+  function serviceWorker() {
+    if (!window.isSecureContext || !navigator.serviceWorker) return null;
+    return navigator.serviceWorker.register('service-worker.js');
+  }
+
+  function isolate(registration) {
+    const tried = sessionStorage.getItem('kelvaro-isolation-tried');
+    if (!registration || tried || navigator.serviceWorker.controller) {
+      sessionStorage.removeItem('kelvaro-isolation-tried');
+      say(headersMissing);
+      return;
+    }
+    sessionStorage.setItem('kelvaro-isolation-tried', '1');
+    // The page loaded under it is isolated. (It takes over no page already
+    // open: a game's threads started before and after it would differ.)
+    registration.then((r) => {
+      const worker = r.installing || r.waiting || r.active;
+      const ready = () => {
+        if (worker.state === 'activated') location.reload();
+        if (worker.state === 'redundant') say(headersMissing);
+      };
+      worker.addEventListener('statechange', ready);
+      ready();
+    }, () => say(headersMissing));
+  }
+
   function start() {
     if (location.protocol === 'file:') {
-      say('This page was opened as a file: the game has to be served by a web server. ' +
-          'Run scripts/web.sh in the game\'s folder and open the address it prints.');
+      say('This page was opened as a file, but the game has to come from a web server. ' +
+          'Serve this folder with any static web server, for example ',
+          { code: 'python3 -m http.server 8000', after: ' run in this folder, then open http://localhost:8000/ in the browser.' });
       return;
     }
     if (typeof WebAssembly !== 'object') {
       say('This browser cannot run WebAssembly: open the game in a current Chrome, Edge, Firefox or Safari.');
       return;
     }
-    const missing = isolationMissing();
-    if (missing === 'waiting') return;  // the service worker reloads the page
-    if (missing) {
-      say(headersMissing);
+    const registration = serviceWorker();
+    if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
+    if (!window.crossOriginIsolated) {
+      isolate(registration);
       return;
     }
     sessionStorage.removeItem('kelvaro-isolation-tried');
     if (!threadsAvailable()) {
-      say('This browser cannot run WebAssembly threads: open the game in a current Chrome, Edge, Firefox or Safari.');
+      say(noThreads);
       return;
     }
 
@@ -105,9 +226,15 @@
   }
 
   // The game's code is fetched once: the page and every worker of the game
-  // start from the same copy, not each from the host.
+  // start from the same copy, not each from the host. Its WebAssembly is
+  // fetched at the same time and compiled while it streams in.
   function loadGame() {
     const failed = () => say('The game\'s files could not be loaded from this host: reload the page to try again.');
+    const wasm = fetch('kelvaro.wasm');
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiateStreaming(wasm, imports).then((r) => receive(r.instance, r.module), failed);
+      return {};
+    };
     const fetchBlob = (name) => fetch(name).then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))));
     Promise.all([fetchBlob('kelvaro.js'), fetchBlob('kelvaro.worker.js')]).then(([code, worker]) => {
       const workerUrl = URL.createObjectURL(worker);
@@ -119,6 +246,8 @@
       document.body.appendChild(script);
     }, failed);
   }
+
+  // ---- Touch buttons -------------------------------------------------------
 
   // The three touch buttons type 4, 5 and 6, repeating while held like a key.
   function touchButtons(typeDigit) {
@@ -146,6 +275,7 @@
   window.KelvaroPageReady = (typeDigit) => { if (touchScreen) touchButtons(typeDigit); };
 
   touch.hidden = !touchScreen;
+  fullscreenButton();
   window.addEventListener('resize', fit);
   window.addEventListener('error', (e) => {
     if (!stopped) say('The game stopped after a failure (' + e.message + '). Reload the page to play again.');
