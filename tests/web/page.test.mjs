@@ -3,21 +3,44 @@
 // the loading sign, and the sentence each bad start shows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import net from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, startServer, openPage, play, waitFor, waitForHullAt, sceneToPage, site, failingSite, deadline } from './browser.mjs';
 
-let browser, server, bareServer;
+let browser, server, bareServer, python;
 before(async () => {
   server = await startServer(site);
   bareServer = await startServer(site, { isolation: false });
+  python = await pythonServer(site);
   browser = await launch();
 });
 after(async () => {
   await browser?.close();
   await server?.close();
   await bareServer?.close();
+  python?.kill();
 });
+
+// The static server the file's sentence names, on a free port, as a
+// visitor would run it in the site's folder.
+async function pythonServer(folder) {
+  const probe = net.createServer();
+  await new Promise((r) => probe.listen(0, '127.0.0.1', r));
+  const { port } = probe.address();
+  await new Promise((r) => probe.close(r));
+  const child = spawn('python3', ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+  // It says on its output when it serves.
+  await new Promise((resolve, reject) => {
+    const heard = (d) => { if (/Serving HTTP/.test(d)) resolve(); };
+    child.stdout.on('data', heard);
+    child.stderr.on('data', heard);
+    child.on('exit', (code) => reject(new Error(`python3 -m http.server ended with ${code}`)));
+  });
+  child.url = `http://localhost:${port}/`;
+  return child;
+}
 
 test('the canvas fits the window in whole device pixels where it can, never smoothed', async () => {
   const page = await openPage(browser);
@@ -111,10 +134,18 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   });
   const six = await centre('6'), four = await centre('4'), five = await centre('5');
-  // A tap on the title picture (away from where the help button will be).
+  // A tap on the title picture (away from where the help button will be)
+  // takes it away, well before the first submarine would.
+  await page.evaluate(() => {
+    const watch = () => {
+      if (looks.find(385, [192, 192, 192]) >= 0) window.submarineCame = performance.now();
+      else requestAnimationFrame(watch);
+    };
+    watch();
+  });
   const scene = await sceneToPage(page, 500, 600);
   await page.touchscreen.tap(scene.x, scene.y);
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const [ship, titleGone] = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && [looks.hullLeft(), performance.now()]');
   assert.equal(await page.evaluate((x) => looks.blackBelow(x), ship + 65), -1, 'the tap dropped a bomb');
   await page.touchscreen.tap(six.x, six.y);
   await waitForHullAt(page, ship + 10);
@@ -133,6 +164,8 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   await waitForHullAt(page, released + 10);
   await page.touchscreen.tap(five.x, five.y);
   await waitFor(page, 'looks.blackBelow(arg) > 0', released + 10 + 65);
+  const submarineCame = await waitFor(page, 'window.submarineCame', null, deadline + 6000);
+  assert.ok(submarineCame - titleGone > 1000, `the title went at ${titleGone} ms, the first submarine came at ${submarineCame} ms`);
   // Fast taps neither zoom nor scroll nor select.
   for (let i = 0; i < 6; ++i) await page.touchscreen.tap(five.x, five.y);
   assert.deepEqual(await page.evaluate(() => ({ zoom: visualViewport.scale, x: scrollX, y: scrollY, selected: String(getSelection()) })),
@@ -201,6 +234,7 @@ test('the page says what the game is and how to play it, with a loading sign unt
 test('each bad start plays anyway or says in one sentence what to do', async () => {
   const cases = [
     { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: true },
+    { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: true },
     { name: 'a host without the headers, no service worker', url: () => bareServer.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }),
       says: /does not send the headers/ },
@@ -243,9 +277,14 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       const box = () => page.$eval('#message', (m) => { const r = m.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
       const window = { width: 1366, height: 657 };
       assert.ok(inside(await box(), window), `${c.name}: ${JSON.stringify(await box())}`);
-      await page.setViewport({ width: 320, height: 300 });
-      await page.$eval('#message', (m) => m.scrollIntoView({ block: 'end' }));
-      assert.ok((await box()).bottom <= 300.5 && (await box()).left >= 0, `${c.name} at 320 x 300: ${JSON.stringify(await box())}`);
+      await page.setViewport({ width: 320, height: 200 });
+      const reach = await page.$eval('#message', (m) => {
+        m.scrollIntoView({ block: 'start' });
+        const r = m.getBoundingClientRect();
+        return { top: r.top, left: r.left, right: r.right, bottom: r.bottom + scrollY, page: document.scrollingElement.scrollHeight };
+      });
+      assert.ok(reach.top >= -0.5 && reach.bottom <= reach.page + 0.5 && reach.left >= -0.5 && reach.right <= 320.5,
+                `${c.name} at 320 x 200: ${JSON.stringify(reach)}`);
       const problems = c.failing ? [] : page.problems;  // a missing file is an error the console reports
       assert.deepEqual(problems, [], c.name);
     }

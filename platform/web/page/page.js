@@ -193,6 +193,10 @@
       say('This browser cannot run WebAssembly: open the game in a current Chrome, Edge, Firefox or Safari.');
       return;
     }
+    // The web app's manifest, from a web host only: a file's is refused.
+    const manifest = document.head.appendChild(document.createElement('link'));
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
     const registration = serviceWorker();
     if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
     if (!window.crossOriginIsolated) {
