@@ -11,10 +11,11 @@
 //    copied at the painter's next display frame, no message per frame
 //    (web_library.js); the page scales it in whole device pixels
 //    (page/page.js); the window's caption and icon as the tab's title and icon
-//  - typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
-//    by their place (top row or keypad, Num Lock on or off); chords with
-//    Ctrl, Alt or Meta left to the browser; the left mouse button; a lost
-//    and restored canvas repainted by its painter; on a touch screen three
+//  - keys by KeyboardEvent.code through the input policy (web_keys.h):
+//    typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
+//    by their place (top row or keypad, Num Lock on or off) and the arrows;
+//    chords with Ctrl, Alt or Meta left to the browser; the left mouse
+//    button; a lost and restored canvas repainted by its painter; on a touch screen three
 //    buttons that type 4, 5 and 6 (page/page.js)
 //  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
 //    Space or Escape
@@ -40,6 +41,7 @@
 #include "backend.h"
 #include "form.h"
 #include "web.h"
+#include "web_keys.h"
 
 namespace {
 
@@ -82,6 +84,7 @@ struct PageLink {
     std::atomic<std::uint32_t> signal{0};
     bool woken = false;
     std::vector<Box> boxes;  // open, the newest last
+    TWebKeys keys;  // the page's keys, taken on the page's thread
 
     // The picture the canvas shows, as the canvas wants it (RGBA bytes).
     std::vector<std::uint32_t> frame;
@@ -128,6 +131,20 @@ void TellIfTopClosed(PageLink& link) {
     top.closeQueued = true;
     link.events.Push(TInputEvent::CloseBox);
     Signal(link);
+}
+
+// With the lock held: the newest box the player has not closed, if any:
+// the one the page shows on top, with the keyboard.
+Box* BoxOnTop(PageLink& link) {
+    for (auto box = link.boxes.rbegin(); box != link.boxes.rend(); ++box)
+        if (!box->closed) return &*box;
+    return nullptr;
+}
+
+// With the lock held: the player closed a box.
+void BoxClosedByPlayer(PageLink& link, Box& box) {
+    box.closed = true;
+    TellIfTopClosed(link);
 }
 
 std::uint32_t CanvasPixel(TColor c) {
@@ -280,9 +297,6 @@ private:
 bool KindFromPage(int code, TInputEvent::Kind& kind) {
     switch (code) {
         case 1: kind = TInputEvent::Char; return true;
-        case 2: kind = TInputEvent::Return; return true;
-        case 3: kind = TInputEvent::SpaceUp; return true;
-        case 4: kind = TInputEvent::Tab; return true;
         case 5: kind = TInputEvent::MouseDown; return true;
         case 6: kind = TInputEvent::MouseUp; return true;
         default: return false;
@@ -305,12 +319,33 @@ EMSCRIPTEN_KEEPALIVE void web_push_event(int code, int ch, int x, int y) {
     Signal(link);
 }
 
+// A keydown (down 1) or keyup: KeyboardEvent's code and key, its repeat,
+// its modifiers (1 Ctrl, 2 Alt, 4 Meta, 8 AltGraph). True when the page is
+// to keep the key from the browser.
+EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* code, const char* key) {
+    TWebKey k{code, key, down != 0, repeat != 0, (mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0};
+    PageLink& link = Link();
+    std::lock_guard lock(link.mutex);
+    Box* box = BoxOnTop(link);
+    TEventQueue meant;
+    bool keep = link.keys.Translate(k, box ? TKeyTarget::Box : TKeyTarget::Main, meant);
+    for (TInputEvent event; meant.Pop(event);) {
+        if (event.kind != TInputEvent::CloseBox) {
+            link.events.Push(std::move(event));
+            Signal(link);
+        } else if (box) {
+            kelvaro_close_box(box->number);  // here on the page's thread: at once
+            BoxClosedByPlayer(link, *box);
+        }
+    }
+    return keep;
+}
+
 EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
     for (Box& box : link.boxes)
-        if (box.number == number) box.closed = true;
-    TellIfTopClosed(link);
+        if (box.number == number) BoxClosedByPlayer(link, box);
 }
 
 EMSCRIPTEN_KEEPALIVE FrameShare* web_frame_share() { return &frameShare; }

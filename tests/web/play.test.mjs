@@ -98,6 +98,18 @@ test('5 drops a bomb under the ship and it sinks', async () => {
   await page.close();
 });
 
+test('the arrows play as the digits: Right and Left steer by 10, Down drops a bomb', async () => {
+  const { page, ship } = await playing();
+  await page.keyboard.press('ArrowRight');
+  await waitForHullAt(page, ship + 10);
+  await page.keyboard.press('ArrowLeft');
+  await waitForHullAt(page, ship);
+  await page.keyboard.press('ArrowDown');
+  await waitFor(page, 'looks.blackBelow(arg) > 0', ship + 65);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('the help button opens both boxes in turn while the game goes on; then the keys steer again', async () => {
   const { page, ship } = await playing();
   const help = await sceneToPage(page, 264 + 36, 48 + 16);

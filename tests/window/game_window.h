@@ -322,6 +322,13 @@ inline std::optional<int> TopmostBlack(const Screenshot& shot) {
     return std::nullopt;
 }
 
+// A bomb below the ship at its start, in a shot of the scene or of kBombPath.
+inline Problems BombBelowTheShip(const Screenshot& shot) {
+    for (int y = kBombPath.y; y < kBombPath.y + kBombPath.height; ++y)
+        if (shot.Contains(kBombColumn, y) && shot.At(kBombColumn, y) == kBlack) return {};
+    return {"no black bomb below the hull in column 433, rows 362..481"};
+}
+
 // An X server of the test's own. It picks a free display number itself
 // and says which on its standard output: other servers may start on this
 // machine at any moment, and a number found free may be taken meanwhile.

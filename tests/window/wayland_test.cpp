@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -496,6 +497,22 @@ TEST_P(OnNativeWayland, TheKeysReachTheGameAfterBothHelpBoxesCloseWithNoClick) {
     Problems left = WaitForScene(ShipAt(10));
     EXPECT_TRUE(left.empty()) << "after the help boxes closed, a \"6\" typed with no click did not move the ship:"
                               << Describe(left) << GameReport();
+}
+
+// The arrows play as the digits do: Right and Left steer by the same 10 px,
+// Down drops a bomb.
+TEST_P(OnNativeWayland, ArrowKeysSteerAndDropAsTheDigits) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    for (const auto& [key, offset] : {std::pair{"Right", 10}, std::pair{"Left", 0}}) {
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        Problems left = WaitForScene(ShipAt(offset));
+        ASSERT_TRUE(left.empty()) << "after " << key << ", the ship is not at offset " << offset << ":"
+                                  << Describe(left) << GameReport();
+    }
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"Down"}));
+    Problems left = WaitForScene(BombBelowTheShip);
+    EXPECT_TRUE(left.empty()) << "after Down:" << Describe(left) << GameReport();
 }
 
 // Resized (maximised), the window shows the whole scene at its top-left,
