@@ -32,6 +32,7 @@
 #include "form.h"
 #include "trace.h"
 #include "win32_alarms.h"
+#include "win32_class_name.h"
 #include "win32_keys.h"
 #include "win32_pads.h"
 
@@ -269,7 +270,7 @@ public:
     // sees is the right one.
     void OpenWindow(TForm& form) override {
         form_ = &form;
-        RegisterWindowClass(Utf16(form.ClassName()));
+        RegisterWindowClass(Utf16(WindowClassName(form)));
         window_ = CreateWindowExW(0, windowClass_.c_str(), Utf16(form.Caption).c_str(), kWindowStyle, form.Left, form.Top,
                                   form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, instance_, this);
         if (!window_) throw TPlatformError("cannot open a window: " + WindowsReason());

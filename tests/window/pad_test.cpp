@@ -11,7 +11,7 @@ constexpr Rect kShipAndBombs{kShipArea.x, kShipArea.y, kShipArea.width, kBombPat
 
 TEST_F(GameWindow, AVirtualPadSteersDropsAndOpensAndClosesTheHelp) {
     VirtualPads pads;
-    ASSERT_NO_FATAL_FAILURE(Launch(pads.Environment(EnvironmentWithout({}))));
+    ASSERT_NO_FATAL_FAILURE(Launch(KELVARO_BINARY, kGameCaption, pads.Environment(EnvironmentWithout({}))));
     ASSERT_TRUE(pads.Send("plug")) << "the game never opened the virtual pads' pipe" << GameReport();
 
     // Any button takes the title away: B, pressed and let go in turn until
