@@ -188,3 +188,27 @@ test('a bomb dropped in the first submarine\'s path blows it up', async () => {
     assert.ok(attempt < 2, 'no blast was seen under the ship in two games');
   }
 });
+
+test('nothing moving, the canvas\'s painter shows no frame; a submarine crossing, it shows them as they come', async () => {
+  const { page } = await playing();
+  // Display frames of the page, counted from here on.
+  await page.evaluate(() => {
+    window.displayFrames = 0;
+    const tick = () => { ++displayFrames; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+  const shown = () => page.evaluate(() => [displayFrames, Module._web_frames_shown()]);
+  // The ship stands, no bomb, no submarine yet: 30 display frames, no frame shown.
+  await waitFor(page, 'displayFrames >= 10');
+  const [, still] = await shown();
+  await waitFor(page, 'displayFrames >= 40');
+  assert.equal((await shown())[1], still, 'frames shown while nothing moved');
+  // The first submarine: frames again, as it moves.
+  await waitFor(page, 'looks.find(385, [192, 192, 192]) >= 0', null, deadline + 6000);
+  const [from, first] = await shown();
+  await waitFor(page, 'displayFrames >= arg', from + 30);
+  const [to, last] = await shown();
+  assert.ok(last - first >= 10 && last - first <= to - from + 1, `${last - first} frames in ${to - from} display frames`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
