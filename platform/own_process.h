@@ -7,6 +7,8 @@
 #pragma once
 #include <string>
 
+#include "backend.h"
+
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null.
 // Call it first thing, before anything opens a file or a connection: a
 // launcher may start the game with stderr closed, and the X connection
@@ -30,3 +32,17 @@ bool EndSignalArrived();
 // Readable from the first such signal on, and stays so; -1 before
 // CatchEndSignals, or when no descriptor could be had.
 int EndSignalFd();
+
+// A backend's share of the above: an end signal is a close of the game's
+// window, queued once, at the top of its PollEvent.
+class TEndSignalClose {
+public:
+    void QueueOnce(TEventQueue& out) {
+        if (queued_ || !EndSignalArrived()) return;
+        queued_ = true;
+        out.Push(TInputEvent::CloseWindow);
+    }
+
+private:
+    bool queued_ = false;
+};

@@ -80,10 +80,7 @@ void WaylandBackend::Present(TSurface& surface, const std::vector<TRect>& change
 }
 
 bool WaylandBackend::PollEvent(TInputEvent& event) {
-    if (EndSignalArrived() && !endSignalTaken_) {
-        endSignalTaken_ = true;
-        pending_.Push(TInputEvent::CloseWindow);
-    }
+    endSignal_.QueueOnce(pending_);
     if (pending_.Empty()) {
         Exchange(0);
         RepeatIfDue();

@@ -38,6 +38,7 @@
 #include "box_picture.h"
 #include "form.h"
 #include "linux/fd_sleep.h"
+#include "own_process.h"
 #include "wayland_keys.h"
 #include "wayland_window.h"
 
@@ -129,7 +130,7 @@ private:
 
     bool lost_ = false;          // the compositor has gone: nothing more to show anywhere
     bool lossReported_ = false;  // and the game has been told
-    bool endSignalTaken_ = false;
+    TEndSignalClose endSignal_;
     TEventQueue pending_;
 
     // Listeners, each in the file of its concern.
