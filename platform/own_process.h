@@ -1,8 +1,9 @@
 // What the game's process needs of the system around it: standard
-// descriptors that are really open, and the signals that end it. One file
-// per system defines all of these: linux/process_posix.cpp,
-// win32/process_win32.cpp; what only POSIX offers is in
-// linux/process_posix.h. (Not "process.h": mingw-w64's own pthread.h
+// descriptors that are really open, and the signals that end it. Defined
+// by linux/process_posix.cpp; on Windows and in the browser, which send no
+// such signals, by process_without_signals.cpp, with the fatal error's box
+// in win32/process_win32.cpp and web/web_system.cpp; what only POSIX
+// offers is in linux/process_posix.h. (Not "process.h": mingw-w64's own pthread.h
 // includes a <process.h> of Windows.)
 #pragma once
 #include <string>
