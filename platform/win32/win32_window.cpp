@@ -2,6 +2,7 @@
 // density, its icons, and the scene shown in it.
 #include "win32_backend.h"
 
+#include "win32_class_name.h"
 #include "win32_dpi.h"
 #include "window_place.h"
 
@@ -10,7 +11,7 @@
 // sees is the right one.
 void Win32Backend::OpenWindow(TForm& form) {
     form_ = &form;
-    RegisterWindowClass(Utf16(form.ClassName()));
+    RegisterWindowClass(Utf16(WindowClassName(form)));
     window_ = CreateWindowExW(0, windowClass_.c_str(), Utf16(form.Caption).c_str(), kWindowStyle, form.Left, form.Top,
                               form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, instance_, this);
     if (!window_) throw TPlatformError("cannot open a window: " + WindowsReason());

@@ -212,3 +212,17 @@ test('nothing moving, the canvas\'s painter shows no frame; a submarine crossing
   assert.deepEqual(page.problems, []);
   await page.close();
 });
+
+test('where the browser cannot hand the canvas to a worker, the page\'s thread paints it: the title goes, the keys steer', async () => {
+  const page = await openPage(browser);
+  await page.evaluateOnNewDocument(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+  await play(page, server.url);
+  await page.keyboard.press('KeyX');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  await page.keyboard.press('Digit6');
+  await waitForHullAt(page, ship + 10);
+  // The page's own canvas, painted on its thread.
+  assert.equal(await page.evaluate(() => document.getElementById('game').getContext('2d') !== null), true);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});

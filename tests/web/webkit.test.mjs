@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, installLooks, site, width, height } from './browser.mjs';
-import { webkitMissing, startXvfb, startWebKit, Enter } from './webdriver.mjs';
+import { webkitMissing, startXvfb, startWebKit, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
 
 const missing = webkitMissing();
 let server, bareServer, x;
@@ -32,7 +32,7 @@ async function openGame(webkit, url) {
   await webkit.run(`(${installLooks})();`);
 }
 
-test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help boxes open and close', { skip: missing }, async () => {
+test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, the help boxes open and close', { skip: missing }, async () => {
   const webkit = await startWebKit(x.display);
   try {
     await openGame(webkit, server.url);
@@ -43,6 +43,10 @@ test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help bo
     await webkit.keys('6');
     await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
     await webkit.keys('4');
+    await webkit.waitFor('looks.hullLeft() === arg', ship);
+    await webkit.keys(ArrowRight);
+    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.keys(ArrowLeft);
     await webkit.waitFor('looks.hullLeft() === arg', ship);
     await webkit.keys('5');
     const first = await webkit.waitFor('looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 65);
