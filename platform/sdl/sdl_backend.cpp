@@ -100,10 +100,7 @@ public:
     // ---- Events ---------------------------------------------------------------
 
     bool PollEvent(TInputEvent& event) override {
-        if (EndSignalArrived() && !endSignalTaken_) {
-            endSignalTaken_ = true;
-            pending_.Push(TInputEvent::CloseWindow);
-        }
+        endSignal_.QueueOnce(pending_);
         if (pending_.Empty()) pads_->Poll(pending_);
         SDL_Event e;
         // Asking the display costs a system call; skip it when nothing can
@@ -279,7 +276,7 @@ private:
     bool windowGone_ = false;     // destroyed from outside: nothing more to show there
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
-    bool endSignalTaken_ = false;  // the close it asks for is queued
+    TEndSignalClose endSignal_;
     std::unique_ptr<TEndSignalWatch> signalWatch_;  // other displays only: wakes SDL on an end signal
     std::unique_ptr<TSdlPads> pads_;  // its watch wakes the loop: made once the wake can work
     TEventQueue pending_;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "box_stack.h"
 #include "form.h"
 #include "web.h"
 #include "web_keys.h"
@@ -49,12 +50,6 @@
 namespace {
 
 constexpr int kMostRects = 32;  // beyond this, one box around them all
-
-struct Box {
-    int number = 0;
-    bool closed = false;       // the player pressed OK
-    bool closeQueued = false;  // and the application has been told
-};
 
 // What the game's UI thread and whoever paints the canvas share, word by
 // word: the painter is JavaScript (web_library.js, KelvaroPainter), in a
@@ -86,7 +81,7 @@ struct PageLink {
     // timeout goes through the wall clock, which counts whole milliseconds).
     std::atomic<std::uint32_t> signal{0};
     bool woken = false;
-    std::vector<Box> boxes;  // open, the newest last
+    TBoxStack boxes;  // open, the newest last
     TWebKeys keys;  // the page's keys, taken on the page's thread
 
     // The picture the canvas shows, as the canvas wants it (RGBA bytes).
@@ -126,28 +121,11 @@ private:
     FrameShare& share_;
 };
 
-// With the lock held: tells the application once the box on top is closed.
-void TellIfTopClosed(PageLink& link) {
-    if (link.boxes.empty()) return;
-    Box& top = link.boxes.back();
-    if (!top.closed || top.closeQueued) return;
-    top.closeQueued = true;
-    link.events.Push(TInputEvent::CloseBox);
+// With the lock held: the player closed box `number`; the application
+// hears of it once the boxes above it are gone.
+void BoxClosedByPlayer(PageLink& link, int number) {
+    link.boxes.ClosedByPlayer(number, link.events);
     Signal(link);
-}
-
-// With the lock held: the newest box the player has not closed, if any:
-// the one the page shows on top, with the keyboard.
-Box* BoxOnTop(PageLink& link) {
-    for (auto box = link.boxes.rbegin(); box != link.boxes.rend(); ++box)
-        if (!box->closed) return &*box;
-    return nullptr;
-}
-
-// With the lock held: the player closed a box.
-void BoxClosedByPlayer(PageLink& link, Box& box) {
-    box.closed = true;
-    TellIfTopClosed(link);
 }
 
 std::uint32_t CanvasPixel(TColor c) {
@@ -165,7 +143,7 @@ public:
 class WebBackend : public TBackend {
 public:
     ~WebBackend() override {
-        while (!Link().boxes.empty()) CloseMessageBox();
+        while (!Link().boxes.Empty()) CloseMessageBox();
         CloseWindow();
     }
 
@@ -259,8 +237,7 @@ public:
         int number = 0;
         {
             std::lock_guard lock(link.mutex);
-            number = ++boxesShown_;
-            link.boxes.push_back({number});
+            number = link.boxes.Open();
         }
         kelvaro_open_box(number, caption.c_str(), text.c_str());
     }
@@ -269,10 +246,10 @@ public:
     void CloseMessageBox() override {
         PageLink& link = Link();
         std::lock_guard lock(link.mutex);
-        if (link.boxes.empty()) return;
-        kelvaro_close_box(link.boxes.back().number);
-        link.boxes.pop_back();
-        TellIfTopClosed(link);
+        if (link.boxes.Empty()) return;
+        kelvaro_close_box(link.boxes.Newest());
+        link.boxes.CloseNewest(link.events);
+        Signal(link);
     }
 
 private:
@@ -293,7 +270,6 @@ private:
 
     PageClock clock_;
     bool open_ = false;
-    int boxesShown_ = 0;
 };
 
 // Input kinds as the page numbers them.
@@ -329,7 +305,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* cod
     TWebKey k{code, key, down != 0, repeat != 0, (mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0};
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
-    Box* box = BoxOnTop(link);
+    int box = link.boxes.Showing();  // the page's box on top, with the keyboard
     TEventQueue meant;
     bool keep = link.keys.Translate(k, box ? TKeyTarget::Box : TKeyTarget::Main, meant);
     for (TInputEvent event; meant.Pop(event);) {
@@ -337,8 +313,8 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* cod
             link.events.Push(std::move(event));
             Signal(link);
         } else if (box) {
-            kelvaro_close_box(box->number);  // here on the page's thread: at once
-            BoxClosedByPlayer(link, *box);
+            kelvaro_close_box(box);  // here on the page's thread: at once
+            BoxClosedByPlayer(link, box);
         }
     }
     return keep;
@@ -357,8 +333,7 @@ EMSCRIPTEN_KEEPALIVE void web_pad(int pad, int buttons, double stickX) {
 EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
-    for (Box& box : link.boxes)
-        if (box.number == number) BoxClosedByPlayer(link, box);
+    BoxClosedByPlayer(link, number);
 }
 
 EMSCRIPTEN_KEEPALIVE FrameShare* web_frame_share() { return &frameShare; }
