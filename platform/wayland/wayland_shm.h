@@ -39,19 +39,14 @@ public:
 
 private:
     struct Buffer;
-    struct Rect {
-        int x = 0, y = 0, w = 0, h = 0;
-    };
-
     void CommitIfReady();
     void FrameDone();
     bool HasPending() const { return pendingAll_ || !pending_.empty(); }
-    void Damage(const Rect& r);
+    void Damage(const TRect& r);
     void BringUpToDate(Buffer& buffer);
-    void Copy(Buffer& buffer, const Rect& r);
+    void Copy(Buffer& buffer, const TRect& r);
     Buffer* FreeBuffer();
     std::unique_ptr<Buffer> MakeBuffer();
-    static void AddRect(std::vector<Rect>& rects, const Rect& r);
 
     wl_display* display_;
     wl_surface* surface_;
@@ -63,6 +58,6 @@ private:
     int scale_ = 1;
     TColor background_ = 0;
     bool ready_ = false;
-    std::vector<Rect> pending_;  // changed, not yet committed
+    std::vector<TRect> pending_;  // changed, not yet committed
     bool pendingAll_ = true;
 };

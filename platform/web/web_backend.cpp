@@ -177,6 +177,7 @@ public:
         {
             FrameLock lock(share);
             if (link.frame.empty()) return;
+            std::vector<TRect> waiting = WaitingRects(share);
             for (const TRect& r : changed) {
                 TRect area = r.Intersect(surface.Bounds()).Intersect({0, 0, share.width, share.height});
                 if (area.Empty()) continue;
@@ -185,8 +186,9 @@ public:
                     std::uint32_t* to = link.frame.data() + std::size_t(y) * share.width + area.Left;
                     std::transform(from, from + (area.Right - area.Left), to, CanvasPixel);
                 }
-                AddChanged(share, area);
+                AddChangedRect(waiting, area, kMostRects);
             }
+            SetWaitingRects(share, waiting);
             if (share.count == 0 || share.pending.exchange(1) != 0) return;
         }
         if (share.ownCanvas) {
@@ -253,19 +255,22 @@ public:
     }
 
 private:
-    static void AddChanged(FrameShare& share, const TRect& area) {
-        if (share.count < kMostRects) {
-            std::int32_t* at = share.rects + 4 * share.count++;
-            at[0] = area.Left, at[1] = area.Top, at[2] = area.Right, at[3] = area.Bottom;
-            return;
-        }
-        TRect all = area;
+    // The rectangles of the frame that waits for the painter (who empties
+    // the list as it takes the frame), and that list written back.
+    static std::vector<TRect> WaitingRects(const FrameShare& share) {
+        std::vector<TRect> rects;
         for (int i = 0; i < share.count; ++i) {
             const std::int32_t* r = share.rects + 4 * i;
-            all = {std::min(all.Left, r[0]), std::min(all.Top, r[1]), std::max(all.Right, r[2]), std::max(all.Bottom, r[3])};
+            rects.push_back({r[0], r[1], r[2], r[3]});
         }
-        share.count = 1;
-        share.rects[0] = all.Left, share.rects[1] = all.Top, share.rects[2] = all.Right, share.rects[3] = all.Bottom;
+        return rects;
+    }
+    static void SetWaitingRects(FrameShare& share, const std::vector<TRect>& rects) {
+        share.count = std::int32_t(rects.size());
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            std::int32_t* at = share.rects + 4 * i;
+            at[0] = rects[i].Left, at[1] = rects[i].Top, at[2] = rects[i].Right, at[3] = rects[i].Bottom;
+        }
     }
 
     PageClock clock_;
