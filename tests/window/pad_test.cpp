@@ -24,23 +24,21 @@ TEST_F(GameWindow, AVirtualPadSteersDropsAndOpensAndClosesTheHelp) {
     ASSERT_TRUE(left.empty()) << "B on the pad did not show the scene:" << Describe(left) << GameReport();
     pads.Send("release 1 b");
 
-    // Each press is let go before the next one: the game reads the whole
-    // pad at once, so the next press seen is seen with the last one up.
+    // Each step is a tap, let go once the game has looked at the pad: seen
+    // once, whatever the time the screen takes to read.
     const struct {
-        const char* press;
-        const char* release;
+        const char* tap;  // let go once the game has seen it: a side held longer would repeat
         Checker done;
         const char* what;
     } steps[] = {
-        {"press 1 dpright", "release 1 dpright", ShipAt(10), "the d-pad's right steers 10 px right"},
-        {"axis 1 leftx -32768", "axis 1 leftx 0", ShipAt(0), "the stick pushed left steers 10 px back"},
-        {"press 1 a", "release 1 a", BombBelowTheShip, "the south button drops a bomb"},
+        {"tap 1 dpright", ShipAt(10), "the d-pad's right steers 10 px right"},
+        {"nudge 1 leftx -32768", ShipAt(0), "the stick pushed left steers 10 px back"},
+        {"tap 1 a", BombBelowTheShip, "the south button drops a bomb"},
     };
     for (const auto& step : steps) {
-        ASSERT_TRUE(pads.Send(step.press));
+        ASSERT_TRUE(pads.Send(step.tap));
         left = WaitUntil(kShipAndBombs, step.done);
         ASSERT_TRUE(left.empty()) << "not so: " << step.what << Describe(left) << GameReport();
-        ASSERT_TRUE(pads.Send(step.release));
     }
 
     // Start asks for help; the south button closes the first box, Start the second.

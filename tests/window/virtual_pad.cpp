@@ -6,6 +6,10 @@
 //   press N BUTTON            SDL's name of the button: a, b, start, dpleft ...
 //   release N BUTTON
 //   axis N AXIS VALUE         leftx, lefty ..., -32768 to 32767
+//   tap N BUTTON              pressed, and let go once the game has looked
+//   nudge N AXIS VALUE        moved, and back to 0 once the game has looked
+// A tap or nudge is seen exactly once, however slow the game or the test:
+// a side held while the test looks at the screen would repeat.
 //   unplug N
 #include <SDL.h>
 #include <dlfcn.h>
@@ -13,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +36,15 @@ SDL_Joystick* Plug() {
     desc.name = "Kelvaro test pad";
     int index = SDL_JoystickAttachVirtualEx(&desc);
     return index < 0 ? nullptr : SDL_JoystickOpen(index);
+}
+
+// What to let go after the game's next look at its pads.
+std::mutex lettingGoMutex;
+std::vector<std::function<void()>> lettingGo;
+
+void LetGoAfterTheNextLook(std::function<void()> letGo) {
+    std::lock_guard lock(lettingGoMutex);
+    lettingGo.push_back(std::move(letGo));
 }
 
 SDL_Joystick* Pad(int number) { return number >= 1 && number <= int(pads.size()) ? pads[number - 1] : nullptr; }
@@ -51,6 +66,14 @@ void Obey(const std::string& line) {
         SDL_JoystickSetVirtualButton(pad, SDL_GameControllerGetButtonFromString(name.c_str()), verb == "press");
     } else if (verb == "axis" && pad) {
         SDL_JoystickSetVirtualAxis(pad, SDL_GameControllerGetAxisFromString(name.c_str()), Sint16(value));
+    } else if (verb == "tap" && pad) {
+        SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        LetGoAfterTheNextLook([pad, button] { SDL_JoystickSetVirtualButton(pad, button, 0); });
+    } else if (verb == "nudge" && pad) {
+        SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
+        SDL_JoystickSetVirtualAxis(pad, axis, Sint16(value));
+        LetGoAfterTheNextLook([pad, axis] { SDL_JoystickSetVirtualAxis(pad, axis, 0); });
     } else {
         std::fprintf(stderr, "kelvaro-test: the virtual pad does not know \"%s\"\n", line.c_str());
     }
@@ -81,4 +104,18 @@ extern "C" int SDL_InitSubSystem(Uint32 flags) {
         std::thread(Drive, std::string(pipe)).detach();
     }
     return result;
+}
+
+// The game looks at its pads right after this: what a tap pressed before it
+// is seen now, and let go for the look after.
+extern "C" void SDL_GameControllerUpdate(void) {
+    using Update = void (*)(void);
+    static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_GameControllerUpdate"));
+    std::vector<std::function<void()>> letGo;
+    {
+        std::lock_guard lock(lettingGoMutex);
+        letGo.swap(lettingGo);
+    }
+    real();
+    for (auto& each : letGo) each();
 }

@@ -433,23 +433,21 @@ TEST_P(OnWayland, AVirtualPadSteersDropsAndOpensAndClosesTheHelp) {
     Problems left = WaitForScene(SceneShowing(0));
     ASSERT_TRUE(left.empty()) << "B on the pad did not show the scene:" << Describe(left) << GameReport();
 
-    // Each press is let go before the next: the next press seen is seen
-    // with the last one up.
+    // Each step is a tap, let go once the game has looked at the pad: seen
+    // once, whatever the time the screen takes to read.
     const struct {
-        const char* press;
-        const char* release;
+        const char* tap;  // let go once the game has seen it: a side held longer would repeat
         Checker done;
     } steps[] = {
-        {"press 1 dpright", "release 1 dpright", ShipAt(10)},
-        {"axis 1 leftx -32768", "axis 1 leftx 0", ShipAt(0)},
-        {"press 1 a", "release 1 a", BombBelowTheShip},
+        {"tap 1 dpright", ShipAt(10)},
+        {"nudge 1 leftx -32768", ShipAt(0)},
+        {"tap 1 a", BombBelowTheShip},
     };
     ASSERT_TRUE(pads_->Send("release 1 b"));
     for (const auto& step : steps) {
-        ASSERT_TRUE(pads_->Send(step.press));
+        ASSERT_TRUE(pads_->Send(step.tap));
         left = WaitForScene(step.done);
-        ASSERT_TRUE(left.empty()) << "after " << step.press << ":" << Describe(left) << GameReport();
-        ASSERT_TRUE(pads_->Send(step.release));
+        ASSERT_TRUE(left.empty()) << "after " << step.tap << ":" << Describe(left) << GameReport();
     }
 
     // Start asks for help; the south button closes the first box, Start the second.
