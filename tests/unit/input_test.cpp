@@ -8,22 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "input_text.h"
 
-std::string Describe(const TEventQueue& events) {
-    std::string out;
-    for (const TInputEvent& e : events) {
-        switch (e.kind) {
-            case TInputEvent::Char: out += e.ch; break;
-            case TInputEvent::Return: out += "<Return>"; break;
-            case TInputEvent::Tab: out += "<Tab>"; break;
-            case TInputEvent::SpaceUp: out += "<SpaceUp>"; break;
-            case TInputEvent::CloseBox: out += "<CloseBox>"; break;
-            default: out += "<other>"; break;
-        }
-    }
-    return out;
-}
+namespace {
 
 constexpr auto Down = TKeyAction::Down, Repeat = TKeyAction::Repeat, Up = TKeyAction::Up;
 constexpr auto Main = TKeyTarget::Main, Box = TKeyTarget::Box, Elsewhere = TKeyTarget::Other;
