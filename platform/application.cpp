@@ -300,6 +300,7 @@ void TApplication::Dispatch(TInputEvent& event) {
             return;
         }
         if (event.kind == TInputEvent::Pad) return DispatchPad(event);
+        if (event.kind == TInputEvent::ToggleFullscreen) return backend_->ToggleFullscreen();  // the game plays on as it was
         if (!form_) return;
         if (event.kind == TInputEvent::Expose) {
             form_->RepaintAll();

@@ -32,7 +32,11 @@ struct TInputEvent {
     // Pad: a gamepad's new state, which the application reads by the rules
     // of gamepad.h; the other kinds are what those rules make of it.
     // PressButton: a press of the window's first visible button, as a key.
-    enum Kind { None, Char, Return, SpaceUp, Tab, MouseDown, MouseUp, Expose, CloseWindow, CloseBox, Call, Pad, PressButton };
+    // ToggleFullscreen: the game's window into fullscreen or back.
+    enum Kind {
+        None, Char, Return, SpaceUp, Tab, MouseDown, MouseUp, Expose, CloseWindow, CloseBox, Call, Pad, PressButton,
+        ToggleFullscreen
+    };
     Kind kind = None;
     char ch = 0;
     int x = 0, y = 0;
@@ -130,6 +134,11 @@ public:
     // comes back through PollEvent as CloseBox.
     virtual void OpenMessageBox(const std::string& caption, const std::string& text) = 0;
     virtual void CloseMessageBox() = 0;
+
+    // UI thread: the game's window into fullscreen, or back to its own size
+    // and place. The window's new size comes back as an Expose. Where the
+    // system has no such thing (tests, the browser's own F11), nothing.
+    virtual void ToggleFullscreen() {}
 
     // UI thread: the application sets itself as the host when it takes the
     // backend, before any other call.

@@ -14,6 +14,7 @@ inline std::string Describe(const TEventQueue& events) {
             case TInputEvent::Tab: out += "<Tab>"; break;
             case TInputEvent::SpaceUp: out += "<SpaceUp>"; break;
             case TInputEvent::CloseBox: out += "<CloseBox>"; break;
+            case TInputEvent::ToggleFullscreen: out += "<Fullscreen>"; break;
             default: out += "<other>"; break;
         }
     }
