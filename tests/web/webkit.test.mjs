@@ -53,8 +53,10 @@ test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, 
     await webkit.waitFor('looks.blackBelow(arg.x) >= arg.first + 6', { x: ship + 65, first });
 
     // "Help Me!" by the mouse: two boxes in turn, each closed by Return.
-    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect();
-      return { x: r.left + (264 + 36.5) * r.width / ${width}, y: r.top + (48 + 16.5) * r.height / ${height} };`);
+    // The button's centre where the game shows the scene on the canvas.
+    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect(), p = looks.picture();
+      const x = p.left + (264 + 36.5) * (p.right - p.left) / ${width}, y = p.top + (48 + 16.5) * (p.bottom - p.top) / ${height};
+      return { x: r.left + x * r.width / p.width, y: r.top + y * r.height / p.height };`);
     await webkit.click(help.x, help.y);
     const box = "document.querySelector('dialog[open]') && document.querySelector('dialog[open] p').textContent";
     assert.equal(await webkit.waitFor(`${box} === arg && ${box}`, 'Use Keys 4 and 6 to Move'), 'Use Keys 4 and 6 to Move');
