@@ -127,8 +127,10 @@ export async function waitFor(page, expression, arg = null, timeout = deadline) 
 }
 
 export const hullLeft = (page) => page.evaluate(() => looks.hullLeft());
-// Where the scene is scaled smoothly (a phone), an edge is read within a pixel.
-export const waitForHullAt = (page, x) => waitFor(page, 'Math.abs(looks.hullLeft() - arg) <= (looks.crisp() ? 0 : 1)', x);
+// The hull's left edge is at `arg`: exactly where the scene is shown in
+// whole blocks, within a pixel where it is scaled smoothly (a small window).
+export const hullAt = 'Math.abs(looks.hullLeft() - arg) <= (looks.crisp() ? 0 : 1)';
+export const waitForHullAt = (page, x) => waitFor(page, hullAt, x);
 
 // Waits until the game has fitted the scene to the canvas's box: the
 // picture it painted has the box's device pixels and the canvas shows it,

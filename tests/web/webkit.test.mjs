@@ -6,7 +6,7 @@
 // Skipped where WebKitWebDriver, MiniBrowser or Xvfb is not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, installLooks, site, width, height } from './browser.mjs';
+import { startServer, installLooks, hullAt, site, width, height } from './browser.mjs';
 import { webkitMissing, startXvfb, startWebKit, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
 
 const missing = webkitMissing();
@@ -41,13 +41,13 @@ test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, 
     await webkit.keys('x');
     const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
     await webkit.keys('6');
-    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.waitFor(hullAt, ship + 10);
     await webkit.keys('4');
-    await webkit.waitFor('looks.hullLeft() === arg', ship);
+    await webkit.waitFor(hullAt, ship);
     await webkit.keys(ArrowRight);
-    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.waitFor(hullAt, ship + 10);
     await webkit.keys(ArrowLeft);
-    await webkit.waitFor('looks.hullLeft() === arg', ship);
+    await webkit.waitFor(hullAt, ship);
     await webkit.keys('5');
     const first = await webkit.waitFor('looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 65);
     await webkit.waitFor('looks.blackBelow(arg.x) >= arg.first + 6', { x: ship + 65, first });
@@ -65,7 +65,7 @@ test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, 
     await webkit.keys(Enter);
     await webkit.waitFor("!document.querySelector('dialog')");
     await webkit.keys('6');
-    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.waitFor(hullAt, ship + 10);
     assert.equal(await webkit.run("return document.body.classList.contains('stopped')"), false);
   } finally {
     await webkit.close();
@@ -79,7 +79,7 @@ test('WebKit on a host without the isolation headers: the service worker stands 
     await webkit.keys('x');
     const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
     await webkit.keys('6');
-    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.waitFor(hullAt, ship + 10);
   } finally {
     await webkit.close();
   }
