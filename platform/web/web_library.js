@@ -91,6 +91,8 @@ mergeInto(LibraryManager.library, {
     start: function(share) {
       var page = KelvaroPage;
       page.canvas = document.getElementById('game');
+      page.share = share;
+      page.watchRoom();
       page.startPainter(share);
       window.addEventListener('keydown', page.keyDown, true);
       window.addEventListener('keyup', page.keyUp, true);
@@ -105,6 +107,7 @@ mergeInto(LibraryManager.library, {
         var at = page.scenePoint(e);
         _web_push_event(6, 0, at.x, at.y);
       });
+      window.KelvaroSceneRect = page.sceneRect;
       if (window.KelvaroPageReady) window.KelvaroPageReady(page.typeDigit);
     },
 
@@ -131,6 +134,43 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // The room the page gives the scene is the canvas's box in device
+    // pixels; the game shows the scene in it by its one rule, and the
+    // canvas holds exactly those pixels: the browser scales nothing.
+    room: {width: 1073, height: 721},
+    watchRoom: function() {
+      var page = KelvaroPage;
+      function tell(width, height) {
+        width = Math.max(1, Math.round(width));
+        height = Math.max(1, Math.round(height));
+        if (width === page.room.width && height === page.room.height) return;
+        page.room = {width: width, height: height};
+        _web_set_room(width, height);
+      }
+      var box = page.canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      if (box.width > 0 && box.height > 0) tell(box.width * ratio, box.height * ratio);
+      if (typeof ResizeObserver !== 'function') return;
+      var observer = new ResizeObserver(function(entries) {
+        var e = entries[entries.length - 1], exact = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+        var ratio = window.devicePixelRatio || 1;
+        if (exact) tell(exact.inlineSize, exact.blockSize);
+        else tell(e.contentRect.width * ratio, e.contentRect.height * ratio);
+      });
+      try {
+        observer.observe(page.canvas, {box: 'device-pixel-content-box'});
+      } catch (e) {
+        observer.observe(page.canvas);
+      }
+    },
+
+    // Where the scene lies on the canvas, in its pixels, and the canvas's
+    // size in pixels (tests look there).
+    sceneRect: function() {
+      var words = KelvaroPage.share >> 2, at = words + 12 + 4 * 32;
+      return {left: HEAP32[at], top: HEAP32[at + 1], right: HEAP32[at + 2], bottom: HEAP32[at + 3],
+              width: HEAP32[words + 5], height: HEAP32[words + 6]};
+    },
+
     firstFrame: function(at) {
       performance.mark('kelvaro-first-frame', {startTime: at - performance.timeOrigin});
       document.body.classList.add('playing');
@@ -142,10 +182,11 @@ mergeInto(LibraryManager.library, {
 
     boxOpen: function() { return Object.keys(KelvaroPage.boxes).length > 0; },
 
+    // A point of the room, in the canvas's pixels; the game maps it to the scene.
     scenePoint: function(e) {
-      var c = KelvaroPage.canvas, r = c.getBoundingClientRect();
-      return {x: Math.floor((e.clientX - r.left) * c.width / r.width),
-              y: Math.floor((e.clientY - r.top) * c.height / r.height)};
+      var page = KelvaroPage, r = page.canvas.getBoundingClientRect();
+      return {x: Math.floor((e.clientX - r.left) * page.room.width / r.width),
+              y: Math.floor((e.clientY - r.top) * page.room.height / r.height)};
     },
 
     // A digit key by its place (any layout, Num Lock on or off).

@@ -1,10 +1,11 @@
-// The page around the game: the canvas scaled to the window in whole
-// device pixels, the touch buttons, and the sentence each bad start shows.
+// The page around the game: the canvas as large as the window allows, the
+// scene in it by the game's one scaling rule, the touch buttons, and the
+// sentence each bad start shows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, startServer, openPage, play, waitFor, waitForHullAt, site, failingSite, deadline } from './browser.mjs';
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, site, failingSite, deadline, width, height, sleep } from './browser.mjs';
 
 let browser, server, bareServer;
 before(async () => {
@@ -18,31 +19,106 @@ after(async () => {
   await bareServer?.close();
 });
 
-test('the canvas fits the window in whole device pixels where it can, never smoothed', async () => {
+test('the canvas holds the largest box of the scene\'s shape in device pixels, the scene in it crisp or smooth by the rule', async () => {
   const page = await openPage(browser);
   await play(page, server.url);
+  // room: the canvas's pixels; scene: where the game shows the scene in them.
   const cases = [
-    { width: 1200, height: 800, deviceScaleFactor: 1, css: [1073, 721] },        // 1 : 1
-    { width: 2300, height: 1600, deviceScaleFactor: 1, css: [2146, 1442] },      // twice
-    { width: 1200, height: 800, deviceScaleFactor: 2, css: [1073, 721] },        // twice, on a dense screen
-    { width: 2200, height: 1500, deviceScaleFactor: 1.5, css: [2146, 1442] },    // three device pixels each
-    { width: 1400, height: 1000, deviceScaleFactor: 1.5, css: [715.333, 480.667] },  // 1.96 would blur: one each
-    { width: 1000, height: 700, deviceScaleFactor: 1, css: [1000, 672.04] },     // smaller than the scene: the largest fit
+    { width: 1200, height: 800, deviceScaleFactor: 1, room: [1191, 800], scene: [59, 39, 1132, 760] },        // crisp 1 : 1, black around
+    { width: 2300, height: 1600, deviceScaleFactor: 1, room: [2300, 1545], scene: [77, 51, 2223, 1493] },     // crisp twice
+    { width: 1200, height: 800, deviceScaleFactor: 2, room: [2381, 1600], scene: [117, 79, 2263, 1521] },     // twice, on a dense screen
+    { width: 1400, height: 1000, deviceScaleFactor: 1.5, room: [2100, 1411], scene: [0, 0, 2100, 1411] },    // 1.96: smooth
+    { width: 1000, height: 700, deviceScaleFactor: 1, room: [1000, 672], scene: [0, 0, 1000, 672] },         // smaller: smooth
   ];
-  for (const { css, ...viewport } of cases) {
+  for (const { room, scene, ...viewport } of cases) {
     await page.setViewport(viewport);
-    const size = await waitFor(page, `(() => {
-      const r = document.getElementById('game').getBoundingClientRect();
-      return Math.abs(r.width - arg[0]) < 0.5 && Math.abs(r.height - arg[1]) < 0.5 && [r.width, r.height];
-    })()`, css).catch(() => null);
-    const actual = await page.evaluate(() => {
-      const r = document.getElementById('game').getBoundingClientRect();
-      return [r.width, r.height];
-    });
-    assert.ok(size, `${JSON.stringify(viewport)}: the canvas is ${actual}, not ${css}`);
+    const seen = await waitFor(page, `(() => {
+      const s = window.KelvaroSceneRect();
+      return s.width === arg[0] && s.height === arg[1] && s;
+    })()`, room).catch(() => null);
+    const actual = await page.evaluate(() => ({ ...window.KelvaroSceneRect(), ratio: devicePixelRatio,
+      css: [document.getElementById('game').getBoundingClientRect().width, document.getElementById('game').getBoundingClientRect().height] }));
+    assert.ok(seen, `${JSON.stringify(viewport)}: the canvas holds ${JSON.stringify(actual)}, not ${room}`);
+    assert.deepEqual([seen.left, seen.top, seen.right, seen.bottom], scene, JSON.stringify(viewport));
+    assert.ok(Math.abs(actual.css[0] * actual.ratio - room[0]) < 1 && Math.abs(actual.css[1] * actual.ratio - room[1]) < 1,
+              `${JSON.stringify(viewport)}: the canvas's box ${actual.css} is not its pixels ${room}`);
+    // The canvas shows its pixels as they are: black around the scene, the scene's own corner.
+    const shown = await waitFor(page, `(() => {
+      const r = looks.room();
+      const at = (x, y) => r.data.slice(4 * (y * r.width + x), 4 * (y * r.width + x) + 3).join();
+      return r.width === arg.room[0] && (arg.scene[0] === 0 || at(0, 0) === '0,0,0') && at((arg.scene[0] + arg.scene[2]) >> 1, (arg.scene[1] + arg.scene[3]) >> 1) !== '0,0,0';
+    })()`, { room, scene }).catch(() => false);
+    assert.ok(shown, `${JSON.stringify(viewport)}: the canvas does not show the scene with black around it`);
   }
-  const canvas = await page.$eval('#game', (c) => ({ width: c.width, height: c.height, rendering: getComputedStyle(c).imageRendering }));
-  assert.deepEqual(canvas, { width: 1073, height: 721, rendering: 'pixelated' });
+  const rendering = await page.$eval('#game', (c) => getComputedStyle(c).imageRendering);
+  assert.equal(rendering, 'pixelated');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// The scene shrunk to `w` x `h` by averaging what each pixel covers, in
+// floating point: the reference a shrunk canvas is held to.
+function smoothDownscale(scene, sceneWidth, sceneHeight, w, h, from, to) {
+  const out = [];
+  const cover = (i, n, N) => {  // scene pixels [a, b) and their shares for output pixel i
+    const a = (i * N) / n, b = ((i + 1) * N) / n, taps = [];
+    for (let j = Math.floor(a); j < b && j < N; ++j) taps.push([j, Math.min(b, j + 1) - Math.max(a, j)]);
+    return taps;
+  };
+  for (let y = from[1]; y < to[1]; ++y)
+    for (let x = from[0]; x < to[0]; ++x) {
+      const sum = [0, 0, 0];
+      let total = 0;
+      for (const [sy, wy] of cover(y, h, sceneHeight))
+        for (const [sx, wx] of cover(x, w, sceneWidth)) {
+          const i = 4 * (sy * sceneWidth + sx);
+          for (let c = 0; c < 3; ++c) sum[c] += wx * wy * scene[i + c];
+          total += wx * wy;
+        }
+      out.push({ x, y, rgb: sum.map((v) => v / total) });
+    }
+  return out;
+}
+
+test('at 0.867 times "Help Me!" and "Score:" lose no stroke: the canvas is a smooth downscale of the scene', async () => {
+  const page = await openPage(browser);  // 1200 x 800: the scene at its own size
+  await play(page, server.url);
+  await page.keyboard.press('KeyX');
+  await waitFor(page, 'looks.pixel(30, 200).join() === "0,0,255" && looks.pixel(300, 64).join() !== "0,0,255"');
+  const one = await page.evaluate(() => {
+    const r = looks.room();
+    return { ...r, data: null, scene: looks.room(r.left, r.top, 1073, 721).data };
+  });
+  assert.equal(one.right - one.left, width, 'the scene is not at its own size first');
+
+  await page.setViewport({ width: 930, height: 800 });
+  const room = [930, 625];
+  // The button's caption and the score's label, in the shrunk picture.
+  const shrink = (v, n, N) => Math.floor((v * n) / N);
+  const areas = [[264, 48, 337, 81], [24, 424, 80, 440]].map(([l, t, r, b]) =>
+    [[shrink(l, room[0], width), shrink(t, room[1], height)], [shrink(r, room[0], width) + 1, shrink(b, room[1], height) + 1]]);
+  const reference = areas.map(([from, to]) => smoothDownscale(one.scene, width, height, room[0], room[1], from, to));
+  let worst = null;
+  const until = Date.now() + deadline;
+  while (Date.now() < until) {
+    worst = null;
+    const s = await page.evaluate(() => window.KelvaroSceneRect());
+    if (s.width === room[0] && s.height === room[1]) {
+      assert.deepEqual([s.left, s.top, s.right, s.bottom], [0, 0, room[0], room[1]]);
+      for (const [k, [from, to]] of areas.entries()) {
+        const shown = await page.evaluate((a) => looks.room(a[0], a[1], a[2], a[3]).data,
+                                          [from[0], from[1], to[0] - from[0], to[1] - from[1]]);
+        for (const p of reference[k]) {
+          const i = 4 * ((p.y - from[1]) * (to[0] - from[0]) + (p.x - from[0]));
+          const off = Math.max(...p.rgb.map((v, c) => Math.abs(v - shown[i + c])));
+          if (!worst || off > worst.off) worst = { off, x: p.x, y: p.y, want: p.rgb.map(Math.round), saw: shown.slice(i, i + 3) };
+        }
+      }
+      if (worst.off <= 6) break;
+    }
+    await sleep(100);
+  }
+  assert.ok(worst && worst.off <= 6, `the shrunk letters differ from a smooth downscale: ${JSON.stringify(worst)}`);
   assert.deepEqual(page.problems, []);
   await page.close();
 });

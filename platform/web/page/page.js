@@ -20,16 +20,16 @@
 
   const touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
 
-  // Whole device pixels per scene pixel where they fit, else the largest
-  // size that fits; the canvas itself always holds the scene's pixels.
+  // The canvas gets the largest box of the scene's shape that fits, in
+  // whole device pixels; the game shows the scene in it by its own rule
+  // (crisp whole blocks, or smooth where they would leave much unused).
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const below = touch.hidden ? 0 : touch.getBoundingClientRect().height;
     const roomX = window.innerWidth * ratio, roomY = (window.innerHeight - below) * ratio;
-    let scale = Math.min(roomX / width, roomY / height);
-    if (scale >= 1) scale = Math.floor(scale);
-    canvas.style.width = (width * scale / ratio) + 'px';
-    canvas.style.height = (height * scale / ratio) + 'px';
+    const scale = Math.min(roomX / width, roomY / height);
+    canvas.style.width = (Math.max(1, Math.round(width * scale)) / ratio) + 'px';
+    canvas.style.height = (Math.max(1, Math.round(height * scale)) / ratio) + 'px';
   }
 
   function threadsAvailable() {
