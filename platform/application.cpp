@@ -161,7 +161,6 @@ void TApplication::RunUntilMs(TMillis ms) {
     limit_ = kNever;
 }
 
-TMillis TApplication::NowMs() { return backend_->Clock().Now() / 1000; }
 TMicros TApplication::Now() { return backend_->Clock().Now(); }
 
 void TApplication::HoldScreen(TMicros since, TMillis ms) {

@@ -41,9 +41,9 @@ public:
     // then closes everything.
     void EndAfterFailure(const std::string& text);
     static std::string AsSentence(const std::string& text);
-    // Virtual time only: runs the game until the clock reads `ms`.
+    // Virtual time only: runs the game until the clock reads `ms` (how the
+    // tests drive it on the headless backend).
     void RunUntilMs(TMillis ms);
-    TMillis NowMs();
     // The application's clock in microseconds (virtual time in tests).
     TMicros Now();
 
@@ -59,6 +59,7 @@ public:
 
     // Closes the main window: stops and joins the workers, then frees it.
     void Shutdown();
+    // Whether the loop has ended; the tests read it after a close.
     bool Terminated() const { return terminated_; }
 
     // A plain modal box; timers and hand-offs go on while it is open.

@@ -49,7 +49,6 @@ public:
         return true;
     }
     bool Empty() const { return events_.empty(); }
-    void Clear() { events_.clear(); }
     auto begin() const { return events_.begin(); }
     auto end() const { return events_.end(); }
 

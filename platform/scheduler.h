@@ -30,8 +30,6 @@ public:
     explicit TScheduler(TClock& clock);
     ~TScheduler();
 
-    TClock& Clock() { return clock_; }
-
     // Blocks the calling thread while `word` holds `value`. Every write that
     // may end such a wait goes through Store or Add, which wake the waiters.
     // With `worthWaking`, a write that changes `word` wakes the waiter only
@@ -74,6 +72,7 @@ public:
     void SetAlarmMaker(std::function<std::unique_ptr<TAlarm>()> maker);
     // Virtual time: blocks until every worker is blocked or has ended.
     void WaitUntilWorkersBlocked();
+    // The workers not blocked; the tests check the quiet moment by it.
     int RunningWorkers();
 
     // Releases every wait, drops pending work without running it, stops
@@ -141,6 +140,7 @@ public:
     int Interval = 1000;  // milliseconds
     std::function<void()> OnTimer;
 
+    // The timer's Enabled as the game's design names it; the tests read it.
     bool Enabled() const { return enabled_.load() == 1; }
     void SetEnabled(bool enabled);
     // Blocks the calling worker until Enabled reads false.

@@ -24,6 +24,7 @@ public:
     int Height() const { return height_; }
     TRect Bounds() const { return {0, 0, width_, height_}; }
 
+    // One pixel: what the tests judge the picture by.
     TColor Pixel(int x, int y) const { return pixels_[std::size_t(y) * width_ + x]; }
     const TColor* Row(int y) const { return &pixels_[std::size_t(y) * width_]; }
     TColor* Row(int y) { return &pixels_[std::size_t(y) * width_]; }

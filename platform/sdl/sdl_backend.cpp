@@ -14,14 +14,16 @@
 //    (exact waits, a worker's Wake is one write), the timers' alarms
 //    (clock.h, TAlarm), the scene's pixels sent through Xlib without a
 //    round trip, windows destroyed from outside
-//  - native Wayland clients get the Wayland backend of their own instead
-//    (wayland/wayland_backend.h), where the build has it
 // Not implemented:
 //  - alarms without X11 (a build with KELVARO_X11=OFF): the
 //    scheduler wakes the UI thread instead, and SDL's wait counts whole
 //    milliseconds (the last stretch is slept exactly)
 //  - the right and middle mouse buttons, the mouse wheel, keys beyond those
 //    of sdl_keyboard.h; a box destroyed from outside is seen on X11 only
+//  - native Wayland: the Wayland backend shows the game there
+//    (linux/desktop.h chooses)
+#include "sdl_backend.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -30,7 +32,6 @@
 #include <memory>
 #include <thread>
 
-#include "backend.h"
 #include "form.h"
 #include "linux/process_posix.h"
 #include "own_process.h"
@@ -38,16 +39,15 @@
 #include "sdl_keyboard.h"
 #include "sdl_video.h"
 #include "sdl_window.h"
-#include "wayland/wayland_backend.h"
 #include "x11/x11.h"
 
 namespace {
 
 class SdlBackend : public TBackend {
 public:
-    SdlBackend() {
+    explicit SdlBackend(const std::string& driver) {
         CatchEndSignals();
-        driver_ = OpenDisplay();
+        driver_ = OpenDisplay(driver);
         if (TTF_Init() != 0) {
             std::string reason = SdlReason();
             SDL_Quit();
@@ -284,9 +284,4 @@ private:
 
 }  // namespace
 
-// A native Wayland client needs nothing of SDL's video: the Wayland backend
-// of its own shows the game there without GL.
-std::unique_ptr<TBackend> MakeDesktopBackend() {
-    if (RunsOnNativeWayland()) return MakeWaylandBackend();
-    return std::make_unique<SdlBackend>();
-}
+std::unique_ptr<TBackend> MakeSdlBackend(const std::string& driver) { return std::make_unique<SdlBackend>(driver); }

@@ -17,7 +17,6 @@ TSdlBoxes::TSdlBoxes(TVideoDriver driver) : driver_(driver) {}
 
 TSdlBoxes::~TSdlBoxes() {
     while (!boxes_.empty()) CloseNewest();
-    for (SDL_Window* window : spare_) SDL_DestroyWindow(window);
 }
 
 void TSdlBoxes::Open(const std::string& caption, const std::string& text, const TFont& font, SDL_Window* owner,
@@ -34,29 +33,17 @@ void TSdlBoxes::Open(const std::string& caption, const std::string& text, const 
     Paint(*box);
     box->xWindow = X11WindowOf(box->window);
     // Transient for the game window: above the game, not above every
-    // other application. SDL gives a Wayland window its owner only once
-    // it shows.
-    if (owner && driver_ != TVideoDriver::Wayland) SDL_SetWindowModalFor(box->window, owner);
+    // other application.
+    if (owner) SDL_SetWindowModalFor(box->window, owner);
     SDL_ShowWindow(box->window);
-    if (owner && driver_ == TVideoDriver::Wayland) SDL_SetWindowModalFor(box->window, owner);
     RaiseWithKeyboard(box->window, driver_);
     boxes_.push_back(std::move(box));
 }
 
-// On native Wayland a box window is hidden and kept rather than
-// destroyed: an event for the closed box's decoration frame (libdecor)
-// can still come after SDL has freed the window's data, and SDL then
-// crashes on it. A kept window's data stays valid; the next box reuses it.
 SDL_Window* TSdlBoxes::CloseNewest() {
     if (boxes_.empty()) return nullptr;
-    SDL_Window* window = boxes_.back()->window;
+    SDL_DestroyWindow(boxes_.back()->window);
     boxes_.pop_back();
-    if (driver_ == TVideoDriver::Wayland) {
-        SDL_HideWindow(window);
-        spare_.push_back(window);
-    } else {
-        SDL_DestroyWindow(window);
-    }
     return boxes_.empty() ? nullptr : boxes_.back()->window;
 }
 
@@ -64,14 +51,6 @@ SDL_Window* TSdlBoxes::CloseNewest() {
 SDL_Window* TSdlBoxes::WindowFor(const std::string& caption, SDL_Window* owner, int width, int height) {
     int screen = owner ? std::max(0, SDL_GetWindowDisplayIndex(owner)) : 0;
     int centred = int(SDL_WINDOWPOS_CENTERED_DISPLAY(screen));
-    if (!spare_.empty()) {
-        SDL_Window* window = spare_.back();
-        spare_.pop_back();
-        SDL_SetWindowTitle(window, caption.c_str());
-        SDL_SetWindowSize(window, width, height);
-        SDL_SetWindowPosition(window, centred, centred);
-        return window;
-    }
     return SDL_CreateWindow(caption.c_str(), centred, centred, width, height, SDL_WINDOW_HIDDEN);
 }
 

@@ -44,5 +44,4 @@ private:
 
     const TVideoDriver driver_;
     std::vector<std::unique_ptr<Box>> boxes_;
-    std::vector<SDL_Window*> spare_;  // closed box windows kept for the next box
 };

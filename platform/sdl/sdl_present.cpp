@@ -27,14 +27,13 @@ private:
     SDL_Window* window_;
 };
 
-// Our own copy of the window's pixels, sent by a picture of ours: through
-// Xlib on plain X11 (TX11Picture), without waiting for the display.
-template <class Picture>
-class OwnPixelsPresenter : public TSdlPresenter {
+// Our own copy of the window's pixels, sent through Xlib on plain X11
+// (TX11Picture) without waiting for the display.
+class X11PixelsPresenter : public TSdlPresenter {
 public:
-    OwnPixelsPresenter(SDL_Window* window, std::unique_ptr<Picture> picture)
+    X11PixelsPresenter(SDL_Window* window, std::unique_ptr<TX11Picture> picture)
         : window_(window), picture_(std::move(picture)) {}
-    ~OwnPixelsPresenter() override {
+    ~X11PixelsPresenter() override {
         picture_.reset();
         if (pixels_) SDL_FreeSurface(pixels_);
     }
@@ -59,8 +58,8 @@ public:
 
 private:
     SDL_Window* window_;
-    std::unique_ptr<Picture> picture_;
-    SDL_Surface* pixels_ = nullptr;  // the picture shows from these, also later (frame callbacks)
+    std::unique_ptr<TX11Picture> picture_;
+    SDL_Surface* pixels_ = nullptr;  // the picture shows from these
 };
 
 }  // namespace
@@ -72,7 +71,7 @@ std::unique_ptr<TSdlPresenter> MakePresenter(SDL_Window* window, TVideoDriver dr
     std::unique_ptr<TSdlPresenter> presenter;
     if (x11 && format == SDL_PIXELFORMAT_RGB888)
         if (auto picture = MakeX11Picture(window))
-            presenter = std::make_unique<OwnPixelsPresenter<TX11Picture>>(window, std::move(picture));
+            presenter = std::make_unique<X11PixelsPresenter>(window, std::move(picture));
     if (!presenter) presenter = std::make_unique<SdlSurfacePresenter>(window);
     if (!presenter->Pixels())
         throw TPlatformError("cannot show the game in its window: " +

@@ -8,9 +8,7 @@
 //   X11, other visuals       SDL's window surface as plain shared-memory
 //                            images, no GPU
 //   anywhere else            SDL's texture framebuffer, which converts
-//                            (SDL cannot write an X screen of depth 30 or
-//                            8; native Wayland in a build without the
-//                            Wayland backend of its own, wayland/)
+//                            (SDL cannot write an X screen of depth 30 or 8)
 //
 // The help boxes always go SDL's way (sdl_boxes.h): they change rarely.
 #pragma once
@@ -23,10 +21,8 @@
 class TSdlPresenter {
 public:
     virtual ~TSdlPresenter() = default;
-    // The window's pixels as the game last showed them, to draw into
-    // (the window's size in pixels, which on a dense Wayland output is a
-    // whole multiple of its size in points; a new size starts blank); null
-    // when there are none.
+    // The window's pixels as the game last showed them, to draw into (a new
+    // size starts blank); null when there are none.
     virtual SDL_Surface* Pixels() = 0;
     // Sends these rectangles of Pixels() to the screen, all of them when
     // `count` is 0.

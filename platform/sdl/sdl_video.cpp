@@ -10,26 +10,9 @@
 
 namespace {
 
-bool IsSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value && *value;
-}
-
-// Which of SDL's display drivers to use. X11 whenever DISPLAY is set, also
-// on a Wayland desktop (XWayland): the window goes where it is placed and
-// the loop sleeps on the X connection. Native Wayland only when it is the
-// one display there is. A player's own SDL_VIDEODRIVER wins over both.
-std::string ChooseDriver() {
-    if (IsSet("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
-    if (IsSet("DISPLAY")) return "x11";
-    if (IsSet("WAYLAND_DISPLAY")) return "wayland";
-    return "";
-}
-
 TVideoDriver DriverInUse() {
     const char* name = SDL_GetCurrentVideoDriver();
     if (name && std::strcmp(name, "x11") == 0) return TVideoDriver::X11;
-    if (name && std::strcmp(name, "wayland") == 0) return TVideoDriver::Wayland;
     return TVideoDriver::Other;
 }
 
@@ -46,14 +29,12 @@ std::string SdlReason(const std::string& otherwise) {
 
 // Only a real display will do: SDL would otherwise fall back to drawing
 // off screen, and the player would see nothing at all.
-TVideoDriver OpenDisplay() {
+TVideoDriver OpenDisplay(const std::string& driver) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL's own handlers would only queue a quit, seen at the next
     // wake-up: ours wake the loop at once.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    std::string drivers = ChooseDriver();
-    if (drivers.empty()) throw TPlatformError("cannot open a window: no display is set (DISPLAY is empty)");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
     // Xlib itself writes a refusing server's reason on stderr, in its own
     // words; the error below says it once, for the player.
     int failed;
@@ -63,7 +44,7 @@ TVideoDriver OpenDisplay() {
     }
     if (failed != 0) {
         // SDL's own words ("x11 not available") mean nothing to a player.
-        const char* name = std::getenv(drivers == "wayland" ? "WAYLAND_DISPLAY" : "DISPLAY");
+        const char* name = std::getenv("DISPLAY");
         std::string where = name && *name ? std::string("the display \"") + name + "\" cannot be reached"
                                           : std::string("the display cannot be reached");
         throw TPlatformError("cannot open a window: " + where);

@@ -8,12 +8,11 @@ struct SDL_Window;
 // The display driver SDL runs on, worked out once when the display opens.
 // X11 (also XWayland): windows go where they are placed, the loop can sleep
 // on the X connection, the game window's pixels can go through Xlib.
-// Native Wayland: box windows are kept rather than destroyed (sdl_boxes.h).
-enum class TVideoDriver { X11, Wayland, Other };
+enum class TVideoDriver { X11, Other };
 
-// Sets SDL's hints, then opens the display SDL should use; throws
-// TPlatformError when there is none or it cannot be reached.
-TVideoDriver OpenDisplay();
+// Sets SDL's hints, then opens the display on SDL's driver `driver`;
+// throws TPlatformError when it cannot be reached.
+TVideoDriver OpenDisplay(const std::string& driver);
 
 // SDL's last error, or `otherwise` when SDL leaves none or a garbled one.
 std::string SdlReason(const std::string& otherwise = "unknown reason");

@@ -155,14 +155,6 @@ void TSdlWindow::Present(TSurface& scene, const std::vector<TRect>& changed) {
 
 bool TSdlWindow::ToScene(int x, int y, int& sceneX, int& sceneY) const {
     if (!scene_) return false;
-    // The mouse counts in points; the room in pixels (more on a dense Wayland output).
-    int points = 0, pixels = 0;
-    SDL_GetWindowSize(window_, &points, nullptr);
-    SDL_GetWindowSizeInPixels(window_, &pixels, nullptr);
-    if (points > 0 && pixels > points) {
-        x = int(std::int64_t(x) * pixels / points);
-        y = int(std::int64_t(y) * pixels / points);
-    }
     return scaler_.Fit().ToScene(x, y, scene_->Width(), scene_->Height(), sceneX, sceneY);
 }
 

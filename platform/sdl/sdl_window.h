@@ -24,7 +24,7 @@ public:
 
     SDL_Window* Sdl() const { return window_; }
     bool Is(Uint32 windowId) const { return SDL_GetWindowID(window_) == windowId; }
-    // Window points per scene pixel, each way, as the window was first
+    // Window pixels per scene pixel, each way, as the window was first
     // fitted to its screen's density (the help boxes are drawn as large).
     int Scale() const { return scale_; }
 

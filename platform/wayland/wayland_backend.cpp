@@ -42,11 +42,6 @@ namespace {
 
 const char* const kDisplayLost = "the display has gone away (the Wayland compositor closed the connection)";
 
-bool IsSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value && *value;
-}
-
 std::string DisplayName() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     return name && *name ? name : "wayland-0";
@@ -486,12 +481,6 @@ private:
 };
 
 }  // namespace
-
-bool RunsOnNativeWayland() {
-    if (!IsSet("WAYLAND_DISPLAY")) return false;
-    if (IsSet("SDL_VIDEODRIVER")) return std::strcmp(std::getenv("SDL_VIDEODRIVER"), "wayland") == 0;
-    return !IsSet("DISPLAY");
-}
 
 std::unique_ptr<TBackend> MakeWaylandBackend() {
     wl_display* display = wl_display_connect(nullptr);

@@ -8,11 +8,7 @@
 
 #include "backend.h"
 
-// Whether the game runs as a native Wayland client here: WAYLAND_DISPLAY
-// is set and either no X display is (XWayland comes first when it is) or
-// the player asked for Wayland (SDL_VIDEODRIVER=wayland). False when the
-// build has no Wayland backend.
-bool RunsOnNativeWayland();
-
-// The backend; throws TPlatformError when the compositor cannot be reached.
+// The backend on the compositor WAYLAND_DISPLAY names (wayland-0 when
+// unset; linux/desktop.h chooses when); throws TPlatformError when it
+// cannot be reached.
 std::unique_ptr<TBackend> MakeWaylandBackend();

@@ -50,8 +50,6 @@ public:
 
     bool Is(const wl_surface* surface) const { return surface && surface == surface_; }
     bool Configured() const { return configured_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
 
     // Shows these rectangles of `picture` (all of it when `changed` is
     // empty) at the window's top-left, `background` beyond it.

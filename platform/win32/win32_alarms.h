@@ -33,7 +33,7 @@ public:
     // what is left, so a frame's deadline still ahead after a step's ring
     // asks nothing.
     std::optional<TMicros> SleepEnded(int sleep, std::optional<TMicros> rangAt);
-    // When the shared timer is set to ring (kNever: idle).
+    // When the shared timer is set to ring (kNever: idle); the tests read it.
     TMicros Armed() const { return armed_; }
 
 private:

@@ -15,7 +15,7 @@ protected:
 
     // Runs the game until the virtual clock reads `ms` (from the start).
     void RunUntil(TMillis ms) { Application.RunUntilMs(ms); }
-    TMillis Now() { return Application.NowMs(); }
+    TMillis Now() { return Application.Now() / 1000; }
     // Runs the game in steps of `stepMs` until `done` holds; false if it
     // still does not hold at `limitMs`.
     bool RunUntilTrue(const std::function<bool()>& done, TMillis limitMs, TMillis stepMs = 10);

@@ -21,16 +21,16 @@ namespace {
 TEST(VirtualTime, TheLoopMovesTheClockToEachMomentAndOnToTheLimit) {
     THeadlessBackend& backend = InitializeHeadless(Application);
     std::vector<TMillis> seen;
-    for (TMillis at : {40, 100, 100, 230}) backend.CallAt(at, [&seen] { seen.push_back(Application.NowMs()); });
+    for (TMillis at : {40, 100, 100, 230}) backend.CallAt(at, [&seen] { seen.push_back(Application.Now() / 1000); });
 
     Application.RunUntilMs(150);
     EXPECT_EQ(seen, (std::vector<TMillis>{40, 100, 100}));
-    EXPECT_EQ(Application.NowMs(), 150);  // also with nothing due at the limit
+    EXPECT_EQ(Application.Now() / 1000, 150);  // also with nothing due at the limit
     EXPECT_EQ(Application.Now(), 150000);  // the clock itself counts microseconds
 
     Application.RunUntilMs(1000);
     EXPECT_EQ(seen, (std::vector<TMillis>{40, 100, 100, 230}));
-    EXPECT_EQ(Application.NowMs(), 1000);
+    EXPECT_EQ(Application.Now() / 1000, 1000);
     Application.Shutdown();
 }
 

@@ -156,7 +156,7 @@ TEST(Keyboard, PressesInARowGiveOneCharacterEach) {
         EXPECT_EQ(Describe(out), expected);
         // The second round goes through the table backwards.
         std::vector<Press> reversed(std::rbegin(kPresses), std::rend(kPresses));
-        out.Clear();
+        out = TEventQueue();
         expected.clear();
         for (const Press& p : reversed) {
             Feed(keyboard, p, TKeyTarget::Main, out);

@@ -37,7 +37,7 @@ TColor Shown(SDL_Window* window, int x, int y) {
 }
 
 TEST(SdlWindow, AResizeKeepsTheSceneShownUntilItIsRepainted) {
-    SdlStartUpNotChecked unchecked;
+    [[maybe_unused]] SdlStartUpNotChecked unchecked;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // The window's own pixels, as the game asks for them: no renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -12,8 +12,7 @@
 #include <vector>
 
 // The desktop's Xft.dpi setting if there is one, else the screen's size in
-// pixels over its size in mm. 0 when the window is not on X11 (native
-// Wayland shows the scene 1:1).
+// pixels over its size in mm. 0 when the window is not on X11.
 double DisplayDpi(SDL_Window* window) {
     Display* display = static_cast<Display*>(X11HandlesOf(window).display);
     if (!display) return 0;
