@@ -99,7 +99,7 @@ public:
             display_, TWaylandWindow::TLook{form.Caption, form.ClientWidth(), form.ClientHeight(), true, nullptr});
         window_->OnClose = [this] { pending_.Push(TInputEvent::CloseWindow); };
         window_->OnResize = [this] { pending_.Push(TInputEvent::Expose); };
-        window_->Show(form.Surface(), {}, form.Color);
+        window_->Show(form.Surface(), {});
         // The window shows whole at once: its first picture goes with the
         // compositor's first word on its size.
         for (TMicros until = clock_.Now() + kConfigureWait; !window_->Configured() && !lost_ && clock_.Now() < until;)
@@ -116,7 +116,7 @@ public:
 
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
         if (!window_ || lost_ || changed.empty()) return;
-        window_->Show(surface, changed, form_->Color);
+        window_->Show(surface, changed);
     }
 
     // ---- Events ---------------------------------------------------------------
@@ -157,7 +157,7 @@ public:
             display_, TWaylandWindow::TLook{caption, box->picture->Width(), box->picture->Height(), false,
                                             window_.get()});
         box->window->OnClose = [this] { pending_.Push(TInputEvent::CloseBox); };
-        box->window->Show(box->picture->Surface(), {}, clBtnFace);
+        box->window->Show(box->picture->Surface(), {});
         boxes_.push_back(std::move(box));
     }
 
@@ -363,10 +363,12 @@ private:
     void PointerMoved(wl_fixed_t x, wl_fixed_t y) {
         pointerX_ = wl_fixed_to_int(x);
         pointerY_ = wl_fixed_to_int(y);
+        pointerExactX_ = wl_fixed_to_double(x);
+        pointerExactY_ = wl_fixed_to_double(y);
     }
 
-    // A window point is a scene pixel (or a box pixel): the compositor's
-    // scale lies in the buffers alone.
+    // A box's point is a box pixel: the compositor's scale lies in its
+    // buffers alone. The game window's is mapped by its fit.
     void Button(uint32_t button, bool down) {
         if (button != BTN_LEFT) return;
         for (const auto& box : boxes_)
@@ -374,8 +376,11 @@ private:
                 if (!down && box->picture->OnOk(pointerX_, pointerY_)) pending_.Push(TInputEvent::CloseBox);
                 return;
             }
-        if (window_ && window_->Is(pointerSurface_))
-            pending_.Push(down ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, pointerX_, pointerY_);
+        if (!window_ || !window_->Is(pointerSurface_)) return;
+        // The scene lies where the window's fit puts it; off it a click lands nowhere.
+        int x = -1, y = -1;
+        if (!window_->ToPicture(pointerExactX_, pointerExactY_, x, y)) x = y = -1;
+        pending_.Push(down ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, x, y);
     }
 
     TRealClock clock_;
@@ -408,6 +413,7 @@ private:
     int cursorScale_ = 1;
     wl_surface* pointerSurface_ = nullptr;
     int pointerX_ = 0, pointerY_ = 0;
+    double pointerExactX_ = 0, pointerExactY_ = 0;  // the same, in fractions of a point
 
     bool lost_ = false;          // the compositor has gone: nothing more to show anywhere
     bool lossReported_ = false;  // and the game has been told
