@@ -188,7 +188,28 @@ std::vector<Rgba> Draw(const Layout& l) {
     return p.Pixels();
 }
 
+// For launchers that cut every icon to a shape of their own (a circle, a
+// squircle): the sky and sea fill the whole square, and the emblem shrinks
+// towards the centre until all of it, the sun too, lies in the circle of
+// 80 % of the width that every such shape keeps.
+Layout Maskable(int size) {
+    Layout l = Proportional(size);
+    const double centre = size / 2.0, k = 0.7;
+    auto in = [&](double v) { return std::round(centre + (v - centre) * k); };
+    for (Box* b : {&l.hull, &l.deckHouse, &l.funnels[0], &l.funnels[1], &l.funnels[2], &l.submarine, &l.bomb, &l.sun})
+        *b = {in(b->left), in(b->top), in(b->right), in(b->bottom)};
+    l.waterLine = in(l.waterLine);
+    l.margin = l.corner = l.rim = 0;
+    return l;
+}
+
 std::uint32_t Byte(double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+std::vector<std::uint32_t> Argb(const std::vector<Rgba>& pixels) {
+    std::vector<std::uint32_t> out;
+    for (const Rgba& c : pixels) out.push_back(Byte(c.a) << 24 | Byte(c.r) << 16 | Byte(c.g) << 8 | Byte(c.b));
+    return out;
+}
 
 }  // namespace
 
@@ -197,8 +218,10 @@ std::vector<std::uint32_t> DrawIcon(int size) {
     for (const Layout& l : kSmall)
         if (l.size == size) small = &l;
     if (!small && size < 64) throw std::invalid_argument("no icon layout for " + std::to_string(size) + " pixels");
-    std::vector<std::uint32_t> out;
-    for (const Rgba& c : Draw(small ? *small : Proportional(size)))
-        out.push_back(Byte(c.a) << 24 | Byte(c.r) << 16 | Byte(c.g) << 8 | Byte(c.b));
-    return out;
+    return Argb(Draw(small ? *small : Proportional(size)));
+}
+
+std::vector<std::uint32_t> DrawMaskableIcon(int size) {
+    if (size < 64) throw std::invalid_argument("no maskable icon layout for " + std::to_string(size) + " pixels");
+    return Argb(Draw(Maskable(size)));
 }

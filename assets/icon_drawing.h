@@ -14,3 +14,8 @@ inline constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // The icon at one of IconSizes: 0xAARRGGBB (not premultiplied), row after row.
 std::vector<std::uint32_t> DrawIcon(int size);
+
+// The same icon for launchers that cut it to a shape of their own (a web
+// app's "maskable" icon): full bleed, the emblem within the central circle
+// of 80 % of the width. Sizes of 64 pixels and up.
+std::vector<std::uint32_t> DrawMaskableIcon(int size);

@@ -3,7 +3,7 @@
 // compiles in, and for Windows one .ico holding every size.
 // Built and run by the build; usage: make_icon ICON_DIR NAME WINDOW_ICON_CPP [ICO]
 // writes ICON_DIR/<n>x<n>/apps/NAME.png for every size, the window icon,
-// and the .ico if asked for.
+// and the .ico if asked for; make_icon --web DIR writes the web app's icons.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -136,9 +136,27 @@ bool WriteWindowIcon(const std::string& path, int size, const std::vector<std::u
 
 }  // namespace
 
+// The web app's icons: 192 and 512 pixels, and a maskable 512.
+int WriteWebIcons(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    struct WebIcon {
+        const char* name;
+        int size;
+        std::vector<std::uint32_t> (*draw)(int);
+    };
+    for (const WebIcon& icon : {WebIcon{"icon-192.png", 192, DrawIcon}, WebIcon{"icon-512.png", 512, DrawIcon},
+                                WebIcon{"icon-maskable-512.png", 512, DrawMaskableIcon}}) {
+        std::vector<std::uint8_t> png = EncodePng(icon.size, icon.draw(icon.size));
+        if (png.empty() || !WriteFile(dir + "/" + icon.name, png.data(), png.size())) return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--web") return WriteWebIcons(argv[2]);
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: make_icon ICON_DIR NAME WINDOW_ICON_CPP [ICO]\n");
+        std::fprintf(stderr, "usage: make_icon ICON_DIR NAME WINDOW_ICON_CPP [ICO]\n       make_icon --web DIR\n");
         return 2;
     }
     const std::string dir = argv[1], name = argv[2];

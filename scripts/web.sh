@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Kelvaro in a browser: builds the static site (WebAssembly with threads,
-# the page, the service worker) into build-web/site/, and serves it on
-# 127.0.0.1 with the isolation headers threads need.
+# the page, the service worker, compressed copies) into build-web/site/, and
+# serves it on 127.0.0.1 with the isolation headers threads need.
 # Usage: scripts/web.sh [--build | --serve | --test | --screenshot [OUT.png] | --bench]
 #   (none)        build, then serve and print the address
 #   --build       install what is missing and build build-web/site/
 #   --serve       serve build-web/site/ as it is
-#   --test        build, then play it in headless Chromium (tests/web/)
+#   --test        build, then play it in headless Chromium, Firefox and WebKit (tests/web/)
 #   --screenshot  build, then take docs/web-screenshot.png from a played page
 #   --bench       build, then measure it (bench/web_measure.mjs)
 set -euo pipefail
@@ -30,14 +30,14 @@ apt_install() {
 
 install_deps() {
   # Debian's emscripten; its tools need Debian's acorn for Node.js.
-  apt_install emscripten node-acorn cmake zlib1g-dev g++
+  apt_install emscripten node-acorn cmake zlib1g-dev g++ brotli
   command -v npm >/dev/null || apt_install nodejs npm
   case "$mode" in
-    --test) apt_install chromium firefox-esr ;;
+    --test) apt_install chromium firefox-esr webkit2gtk-driver xvfb ;;
     --screenshot | --bench) apt_install chromium ;;
   esac
-  # The service worker the site ships and the tests' browser driver, as the
-  # lock file pins them; puppeteer-core never downloads a browser.
+  # The tests' browser driver, as the lock file pins it; puppeteer-core
+  # never downloads a browser.
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
   fi
@@ -48,15 +48,40 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
 
 build_site() {
   emcmake cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build $build -j2 --target kelvaro "$@"
+  cmake --build $build -j2 --target kelvaro web_icons "$@"
   rm -rf $site
   mkdir -p $site
   cp $build/app/kelvaro.js $build/app/kelvaro.wasm $build/app/kelvaro.worker.js $site/
-  cp platform/web/page/index.html platform/web/page/page.js platform/web/page/page.css $site/
-  cp node_modules/coi-serviceworker/coi-serviceworker.min.js $site/coi-serviceworker.js
-  # The tab's icon before the game starts: the same drawing as the window's.
+  cp platform/web/page/{index.html,page.js,page.css,manifest.webmanifest,_headers} $site/
+  # The icons, drawn by the build: the tab's before the game starts (the
+  # same drawing as the window's) and the web app's.
   cp $build/assets/icons/32x32/apps/kelvaro.png $site/favicon.png
-  echo "Built $site/ ($(du -sb $site | cut -f1) bytes): copy it to any web host."
+  cp $build/assets/web/*.png $site/
+  stamp_service_worker
+  compress_site $site
+  echo "Built $site/ ($(du -sb --exclude='*.gz' --exclude='*.br' $site | cut -f1) bytes, $(cat $site/*.br | wc -c) bytes as brotli): copy it to any web host."
+}
+
+# The service worker keeps every file of the site under a version named
+# by their digest: a new build is a new version.
+stamp_service_worker() {
+  local files version list
+  files=$(cd $site && find . -type f ! -name _headers -printf '%P\n' | LC_ALL=C sort)
+  version=$(cd $site && cat $files | sha256sum | cut -c1-16)
+  list=$(printf "'./'"; printf ", '%s'" $files)
+  sed -e "s|^const version = .*|const version = '$version';|" -e "s|^const files = .*|const files = [$list];|" \
+    platform/web/page/service-worker.js > $site/service-worker.js
+}
+
+# Compressed copies beside each file that gains from it, for hosts that
+# serve them as they are (scripts/web-serve.mjs does).
+compress_site() {
+  local file
+  for file in "$1"/*; do
+    case "$file" in *.png | */_headers) continue ;; esac
+    gzip -9 -k -n "$file"
+    brotli -q 11 -k "$file"
+  done
 }
 
 # The site again with the copy of the game whose workers cannot start
@@ -66,6 +91,8 @@ build_failing_site() {
   rm -rf $build/site-failing-threads
   cp -r $site $build/site-failing-threads
   cp $build/tests/web/failing-threads/kelvaro.{js,wasm,worker.js} $build/site-failing-threads/
+  rm $build/site-failing-threads/*.{gz,br}
+  compress_site $build/site-failing-threads
 }
 
 case "$mode" in

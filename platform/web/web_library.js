@@ -102,6 +102,12 @@ mergeInto(LibraryManager.library, {
         _web_push_event(5, 0, at.x, at.y);
         e.preventDefault();
       });
+      // A touch screen has no key to press on the title picture: a tap on
+      // the scene stands for one (a character no key of the game types).
+      // The tap's mouse events still reach the scene's button.
+      page.canvas.addEventListener('pointerdown', function(e) {
+        if (e.pointerType !== 'mouse' && !page.boxOpen()) _web_push_event(1, 0, 0, 0);
+      });
       window.addEventListener('mouseup', function(e) {
         if (e.button !== 0) return;
         var at = page.scenePoint(e);

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr std::uint32_t kSky = 0xFF0000FF, kSea = 0xFF00FFFF, kHull = 0xFFC0DCC0, kDeckHouse = 0xFFFFFFFF,
-                        kFunnel = 0xFFFF0000, kSubmarine = 0xFFC0C0C0;
+                        kFunnel = 0xFFFF0000, kSubmarine = 0xFFC0C0C0,
+                        kSun = 0xFFFFFF00;
 
 struct Icon {
     int size;
@@ -92,6 +93,31 @@ TEST_P(IconAtEverySize, ShowsTheShipOnTheWaterLineOverASubmarine) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, IconAtEverySize, ::testing::ValuesIn(IconSizes),
                          [](const auto& info) { return std::to_string(info.param) + "px"; });
+
+// The web app's maskable icon: a launcher may cut it to any shape that
+// keeps the central circle of 80 % of the width, so the sky and sea fill
+// every corner and nothing but them lies outside that circle.
+TEST(MaskableIcon, FillsTheSquareAndKeepsTheEmblemInsideTheSafeCircle) {
+    for (int size : {192, 512}) {
+        Icon icon{size, DrawMaskableIcon(size)};
+        const int last = size - 1;
+        for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
+            EXPECT_EQ(icon.Alpha(x, y), 255) << size << "px: corner (" << x << "," << y << ") should be filled";
+        const double centre = size / 2.0, safe = 0.4 * size;
+        int outside = 0, emblem = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                std::uint32_t c = icon.At(x, y);
+                if (c == kHull || c == kDeckHouse || c == kFunnel || c == kSubmarine || c == kSun) {
+                    ++emblem;
+                    double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
+                    outside += dx * dx + dy * dy > safe * safe;
+                }
+            }
+        EXPECT_GT(emblem, size * size / 20) << size << "px: the emblem should be there, and not tiny";
+        EXPECT_EQ(outside, 0) << size << "px: emblem pixels outside the safe circle";
+    }
+}
 
 TEST(WindowIcon, IsThe64PixelDrawingInArgb) {
     ASSERT_EQ(WindowIconSize, 64);

@@ -33,7 +33,7 @@ export { startServer };
 
 // Looks at the canvas from the page around the game, installed in every
 // page before it loads: the tests' eyes, not part of the game.
-function installLooks() {
+export function installLooks() {
   const same = (d, i, c) => d[i] === c[0] && d[i + 1] === c[1] && d[i + 2] === c[2];
   // The canvas as shown, copied into a canvas of the test's own (the game's
   // may belong to a worker).

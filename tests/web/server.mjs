@@ -1,6 +1,8 @@
 // Serves a folder on 127.0.0.1, with or without the isolation headers
 // (Cross-Origin-Opener-Policy and -Embedder-Policy) that WebAssembly
-// threads need: a host that sends them, and one that does not.
+// threads need: a host that sends them, and one that does not. A file's
+// precompressed copy beside it (NAME.br, NAME.gz) goes out in its place to
+// a browser that accepts that coding. Every answer can be revalidated.
 import http from 'node:http';
 import fs from 'node:fs/promises';
 import path from 'node:path';
@@ -8,27 +10,62 @@ import path from 'node:path';
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.wasm': 'application/wasm', '.css': 'text/css', '.png': 'image/png', '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
+const codings = [['br', '.br'], ['gzip', '.gz']];
+
+// The coding a request accepts by name, with no q=0.
+function accepts(request, coding) {
+  return (request.headers['accept-encoding'] || '').split(',').some((part) => {
+    const [name, ...params] = part.trim().split(';');
+    return name.trim() === coding && !params.some((p) => /^\s*q=0(\.0*)?\s*$/.test(p));
+  });
+}
+
+// The file to send for `file`: its best accepted precompressed copy, else itself.
+async function chooseCopy(request, file) {
+  for (const [coding, suffix] of codings) {
+    if (!accepts(request, coding)) continue;
+    const stat = await fs.stat(file + suffix).catch(() => null);
+    if (stat?.isFile()) return { path: file + suffix, stat, coding };
+  }
+  return { path: file, stat: await fs.stat(file), coding: null };
+}
 
 export async function startServer(root, { port = 0, isolation = true } = {}) {
   const base = path.resolve(root);
+  const served = [];  // what went out: { path, status, coding }
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
+    let coding = null;
+    response.on('finish', () => served.push({ path: url.pathname, status: response.statusCode, coding }));
     let file = path.join(base, decodeURIComponent(url.pathname));
     if (!file.startsWith(base)) return response.writeHead(403).end();
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     try {
-      const body = await fs.readFile(file);
-      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+      const copy = await chooseCopy(request, file);
+      if (!copy.stat.isFile()) throw new Error('not a file');
+      coding = copy.coding;
+      const tag = `"${copy.stat.size.toString(36)}-${Math.floor(copy.stat.mtimeMs).toString(36)}${copy.coding ? '-' + copy.coding : ''}"`;
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
+                        'ETag': tag, 'Vary': 'Accept-Encoding' };
+      if (copy.coding) headers['Content-Encoding'] = copy.coding;
       if (isolation) {
         headers['Cross-Origin-Opener-Policy'] = 'same-origin';
         headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
       }
-      response.writeHead(200, headers).end(body);
+      if (request.headers['if-none-match'] === tag) return response.writeHead(304, headers).end();
+      response.writeHead(200, headers).end(await fs.readFile(copy.path));
     } catch {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
     }
   });
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    port: server.address().port,
+    served,
+    // The host gone at once, open connections and all.
+    close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }),
+  };
 }

@@ -1,36 +1,148 @@
 // The page around the game: it checks that this browser and this host can
 // run it, says in one sentence what to do when they cannot, starts it, keeps
-// the canvas scaled to the window, and gives touch screens three buttons.
+// the scene scaled to the window with the buttons around it (never over
+// it), and registers the service worker that keeps the site for offline
+// play and stands in for missing isolation headers.
 'use strict';
 (function() {
   const width = 1073, height = 721;  // the scene, as the game paints it
+  const stage = document.getElementById('stage');
+  const intro = document.getElementById('intro');
   const canvas = document.getElementById('game');
   const touch = document.getElementById('touch');
+  const fullscreen = document.getElementById('fullscreen');
+  const turn = document.getElementById('turn');
   const message = document.getElementById('message');
   let stopped = false;
 
-  function say(text) {
+  // `text` is plain text; `example`, if given, is shown as code after it.
+  function say(text, example) {
     stopped = true;
     message.textContent = text;
+    if (example) {
+      const code = message.appendChild(document.createElement('code'));
+      code.textContent = example.code;
+      message.appendChild(document.createTextNode(example.after));
+    }
     message.hidden = false;
     canvas.hidden = true;
     touch.hidden = true;
+    document.body.classList.add('stopped');
+    fit();
   }
   window.KelvaroSay = say;
 
   const touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
 
-  // The canvas gets the largest box of the scene's shape that fits, in
-  // whole device pixels; the game shows the scene in it by its own rule
-  // (crisp whole blocks, or smooth where they would leave much unused).
-  function fit() {
+  // ---- The layout --------------------------------------------------------
+
+  const gap = 8;                         // between the scene and the buttons
+  const padWidth = 96, padHeight = 64;   // a touch button, in a row under the scene
+  const fullHeight = 40;                 // the full screen button
+
+  // CSS pixels per scene pixel in a room of `roomX` x `roomY` CSS pixels:
+  // the largest box of the scene's shape that fits, in whole device pixels.
+  // The canvas holds that box's device pixels, and the game shows the scene
+  // in them by its own rule (crisp whole blocks, or smooth where they would
+  // leave much of the box unused): the browser scales nothing.
+  function sceneScale(roomX, roomY) {
     const ratio = window.devicePixelRatio || 1;
-    const below = touch.hidden ? 0 : touch.getBoundingClientRect().height;
-    const roomX = window.innerWidth * ratio, roomY = (window.innerHeight - below) * ratio;
-    const scale = Math.min(roomX / width, roomY / height);
-    canvas.style.width = (Math.max(1, Math.round(width * scale)) / ratio) + 'px';
-    canvas.style.height = (Math.max(1, Math.round(height * scale)) / ratio) + 'px';
+    const fits = Math.max(0, Math.min(roomX / width, roomY / height));
+    return Math.max(1, Math.floor(width * fits * ratio)) / (width * ratio);
   }
+
+  // Whole device pixels per scene pixel in a box of that scale, where the
+  // scene fits at its own size: the introduction may take room from the
+  // game only where this stays the same.
+  function wholeScale(scale) {
+    const ratio = window.devicePixelRatio || 1;
+    return scale * ratio >= 1 ? Math.floor(scale * ratio + 1e-9) : scale * ratio;
+  }
+
+  function fullscreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
+
+  // The scene's scale and the buttons' places for a window of w x h: under
+  // the scene, or beside it where that leaves the scene larger.
+  function layout(w, h) {
+    const portrait = touchScreen && h > w;
+    const rowHeight = touchScreen ? padHeight : fullscreen.hidden ? 0 : fullHeight;
+    const turnHeight = portrait ? turn.offsetHeight + gap : 0;
+    const below = { beside: false, portrait, scale: sceneScale(w, h - (rowHeight ? rowHeight + gap : 0) - turnHeight) };
+    if (!touchScreen) return below;
+    const beside = { beside: true, portrait, scale: sceneScale(w - 2 * (padWidth + gap), h) };
+    return beside.scale > below.scale ? beside : below;
+  }
+
+  // The grid's rows: the scene, the buttons' row if any, the hint to turn.
+  function areas(chosen) {
+    if (stopped) return ['scene'];
+    if (chosen.beside) return ['full scene drop', 'left scene right'];
+    if (!touchScreen) return fullscreen.hidden ? ['scene'] : ['scene', 'full'];
+    return ['scene scene scene scene', 'left drop right full'].concat(chosen.portrait ? ['turn turn turn turn'] : []);
+  }
+
+  function fit() {
+    const full = fullscreenElement() === stage;
+    // The layout viewport: a phone's zoom does not change it.
+    const w = document.documentElement.clientWidth, h = document.documentElement.clientHeight;
+    turn.hidden = !(touchScreen && h > w) || stopped;
+    let chosen = layout(w, h), stageHeight = h;
+    // The introduction goes above the game where the scene keeps its size
+    // without its room, else below, a scroll away.
+    const introHeight = intro.offsetHeight;
+    const introAbove = !full && !stopped && wholeScale(layout(w, h - introHeight).scale) >= wholeScale(chosen.scale);
+    if (introAbove) {
+      chosen = layout(w, h - introHeight);
+      stageHeight = h - introHeight;
+    }
+    document.body.classList.toggle('intro-below', !introAbove);
+    stage.classList.toggle('beside', chosen.beside);
+    stage.style.gridTemplateAreas = areas(chosen).map((row) => `"${row}"`).join(' ');
+    stage.classList.toggle('touch', touchScreen);
+    stage.style.setProperty('--gap', gap + 'px');
+    stage.style.setProperty('--stage-height', full ? '100%' : stageHeight + 'px');
+    stage.style.setProperty('--full-height', fullHeight + 'px');
+    const sceneWidth = width * chosen.scale, sceneHeight = height * chosen.scale;
+    if (chosen.beside) {
+      const column = (w - sceneWidth) / 2 - 2 * gap;
+      stage.style.setProperty('--pad-width', Math.min(140, column) + 'px');
+      stage.style.setProperty('--pad-height', Math.min(160, (h - 3 * gap - fullHeight) / 2) + 'px');
+    } else {
+      stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 5 * gap) / 4) + 'px');
+      stage.style.setProperty('--pad-height', padHeight + 'px');
+    }
+    const ratio = window.devicePixelRatio || 1;
+    canvas.style.width = Math.round(sceneWidth * ratio) / ratio + 'px';
+    canvas.style.height = Math.max(1, Math.round(sceneHeight * ratio)) / ratio + 'px';
+  }
+
+  // ---- Full screen: the game's part of the page ---------------------------
+
+  function fullscreenButton() {
+    const enabled = document.fullscreenEnabled || document.webkitFullscreenEnabled;
+    fullscreen.hidden = !enabled;
+    if (!enabled) return;
+    const label = fullscreen.querySelector('span');
+    const changed = () => {
+      label.textContent = fullscreenElement() ? 'leave full screen' : 'full screen';
+      fit();
+    };
+    fullscreen.addEventListener('click', () => {
+      fullscreen.blur();  // the keys stay the game's
+      if (fullscreenElement()) {
+        (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+        return;
+      }
+      const request = stage.requestFullscreen || stage.webkitRequestFullscreen;
+      Promise.resolve(request.call(stage, { navigationUI: 'hide' }))
+        .then(() => { if (touchScreen && screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape'); })
+        .catch(() => {});  // a phone that will not turn keeps its own
+    });
+    document.addEventListener('fullscreenchange', changed);
+    document.addEventListener('webkitfullscreenchange', changed);
+  }
+
+  // ---- Starting the game ---------------------------------------------------
 
   function threadsAvailable() {
     try {
@@ -41,46 +153,64 @@
     }
   }
 
-  // The host must send the isolation headers; where it does not, the
-  // service worker adds them and reloads the page once.
-  function isolationMissing() {
-    if (window.crossOriginIsolated) return false;
-    const tried = sessionStorage.getItem('kelvaro-isolation-tried');
-    if (!tried && window.isSecureContext && navigator.serviceWorker) {
-      sessionStorage.setItem('kelvaro-isolation-tried', '1');
-      setTimeout(() => {
-        if (!window.crossOriginIsolated) say(headersMissing);
-      }, 8000);
-      return 'waiting';
-    }
-    return true;
-  }
-
+  const noThreads =
+    'This browser cannot run WebAssembly threads, which the game needs: ' +
+    'open it in a current Chrome, Edge, Firefox or Safari.';
   const headersMissing =
     'This web host does not send the headers the game needs to run its threads ' +
     '(Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp), ' +
     'and the service worker that stands in for them could not start: ' +
     'serve the game from a host that sends them, over HTTPS or from localhost.';
 
+  // The service worker keeps the site for offline play; where the host
+  // sends no isolation headers, it adds them, and the page reloads once
+  // under it.
+  function serviceWorker() {
+    if (!window.isSecureContext || !navigator.serviceWorker) return null;
+    return navigator.serviceWorker.register('service-worker.js');
+  }
+
+  function isolate(registration) {
+    const tried = sessionStorage.getItem('kelvaro-isolation-tried');
+    if (!registration || tried || navigator.serviceWorker.controller) {
+      sessionStorage.removeItem('kelvaro-isolation-tried');
+      say(headersMissing);
+      return;
+    }
+    sessionStorage.setItem('kelvaro-isolation-tried', '1');
+    // The page loaded under it is isolated. (It takes over no page already
+    // open: a game's threads started before and after it would differ.)
+    registration.then((r) => {
+      const worker = r.installing || r.waiting || r.active;
+      const ready = () => {
+        if (worker.state === 'activated') location.reload();
+        if (worker.state === 'redundant') say(headersMissing);
+      };
+      worker.addEventListener('statechange', ready);
+      ready();
+    }, () => say(headersMissing));
+  }
+
   function start() {
     if (location.protocol === 'file:') {
-      say('This page was opened as a file: the game has to be served by a web server. ' +
-          'Run scripts/web.sh in the game\'s folder and open the address it prints.');
+      say('This page was opened as a file, but the game has to come from a web server. ' +
+          'Serve this folder with any static web server, for example ',
+          { code: 'python3 -m http.server 8000', after: ' run in this folder, then open http://localhost:8000/ in the browser.' });
       return;
     }
     if (typeof WebAssembly !== 'object') {
       say('This browser cannot run WebAssembly: open the game in a current Chrome, Edge, Firefox or Safari.');
       return;
     }
-    const missing = isolationMissing();
-    if (missing === 'waiting') return;  // the service worker reloads the page
-    if (missing) {
-      say(headersMissing);
+    const registration = serviceWorker();
+    if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
+    if (!window.crossOriginIsolated) {
+      isolate(registration);
       return;
     }
     sessionStorage.removeItem('kelvaro-isolation-tried');
     if (!threadsAvailable()) {
-      say('This browser cannot run WebAssembly threads: open the game in a current Chrome, Edge, Firefox or Safari.');
+      say(noThreads);
       return;
     }
 
@@ -120,6 +250,8 @@
     }, failed);
   }
 
+  // ---- Touch buttons -------------------------------------------------------
+
   // The three touch buttons type 4, 5 and 6, repeating while held like a key.
   function touchButtons(typeDigit) {
     for (const button of touch.querySelectorAll('button')) {
@@ -146,6 +278,7 @@
   window.KelvaroPageReady = (typeDigit) => { if (touchScreen) touchButtons(typeDigit); };
 
   touch.hidden = !touchScreen;
+  fullscreenButton();
   window.addEventListener('resize', fit);
   window.addEventListener('error', (e) => {
     if (!stopped) say('The game stopped after a failure (' + e.message + '). Reload the page to play again.');

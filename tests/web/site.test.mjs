@@ -1,0 +1,174 @@
+// The site as a host serves it: installable as an app, playing offline
+// after one visit, a new version replacing the old one, precompressed
+// copies on the wire, and each of the game's files fetched once.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, site, deadline } from './browser.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+// Waits until this version's service worker is active, keeping every
+// file; returns the names of the copies kept.
+async function keptForOffline(page) {
+  return page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    return caches.keys();
+  });
+}
+
+// A game past its title picture, steered once.
+async function plays(page, url) {
+  await play(page, url);
+  assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+  await page.keyboard.press('KeyX');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  await page.keyboard.press('Digit6');
+  await waitForHullAt(page, ship + 10);
+}
+
+test('Chromium finds the site installable: manifest, icons, full screen, sideways', async () => {
+  const server = await startServer(site);
+  const page = await openPage(browser);
+  try {
+    await play(page, server.url);
+    const cdp = await page.createCDPSession();
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    const parsed = JSON.parse(manifest.data);
+    assert.equal(parsed.display, 'fullscreen');
+    assert.equal(parsed.orientation, 'landscape');
+    assert.deepEqual(parsed.icons.map((i) => `${i.sizes} ${i.purpose}`), ['192x192 any', '512x512 any', '512x512 maskable']);
+    // Installability needs a manifest the browser can read and icons it can fetch.
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+    await server.close();
+  }
+});
+
+test('after one visit the game plays with the host gone, on a host without the isolation headers too', async () => {
+  for (const isolation of [true, false]) {
+    const context = await browser.createBrowserContext();
+    let server = await startServer(site, { isolation });
+    const { port } = server;
+    try {
+      const page = await openPage(context);
+      await play(page, server.url);  // on the bare host, after the service worker's one reload
+      const kept = await keptForOffline(page);
+      assert.equal(kept.length, 1, String(kept));
+      await page.close();
+      await server.close();
+      server = null;
+      const offline = await openPage(context);
+      await plays(offline, `http://127.0.0.1:${port}/`);
+      assert.deepEqual(offline.problems, [], `isolation headers: ${isolation}`);
+      await offline.close();
+    } finally {
+      await server?.close();
+      await context.close();
+    }
+  }
+});
+
+test('a new version of the site replaces the old one at the next visit, and then plays offline', async () => {
+  const copy = await fs.mkdtemp(path.join(os.tmpdir(), 'kelvaro-site-'));
+  await fs.cp(site, copy, { recursive: true });
+  const context = await browser.createBrowserContext();
+  let server = await startServer(copy, { isolation: false });
+  const { port } = server, url = server.url;
+  try {
+    const page = await openPage(context);
+    await play(page, url);
+    const first = await keptForOffline(page);
+    await page.close();
+    // The next build: another page and another service worker, no stale copies.
+    const index = path.join(copy, 'index.html'), worker = path.join(copy, 'service-worker.js');
+    await fs.writeFile(index, (await fs.readFile(index, 'utf8')).replace('<h1>Kelvaro</h1>', '<h1>Kelvaro, the next version</h1>'));
+    await fs.writeFile(worker, (await fs.readFile(worker, 'utf8')).replace(/^const version = .*$/m, "const version = 'next';"));
+    for (const name of await fs.readdir(copy)) if (/\.(gz|br)$/.test(name)) await fs.rm(path.join(copy, name));
+
+    const again = await openPage(context);
+    await play(again, url);
+    assert.equal(await again.$eval('h1', (h) => h.textContent), 'Kelvaro, the next version');
+    // The browser looks for a new service worker at each visit; the new one
+    // keeps the new copies and drops the old.
+    const kept = await again.evaluate(async (deadline) => {
+      for (const end = Date.now() + deadline; ;) {
+        const keys = await caches.keys();
+        if (keys.join() === 'kelvaro-next' || Date.now() > end) return keys;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    }, deadline);
+    assert.deepEqual(kept, ['kelvaro-next'], `before: ${first}`);
+    await again.close();
+    await server.close();
+    server = null;
+
+    const offline = await openPage(context);
+    await plays(offline, `http://127.0.0.1:${port}/`);
+    assert.equal(await offline.$eval('h1', (h) => h.textContent), 'Kelvaro, the next version');
+    assert.deepEqual(offline.problems, []);
+    await offline.close();
+  } finally {
+    await server?.close();
+    await context.close();
+    await fs.rm(copy, { recursive: true, force: true });
+  }
+});
+
+test('the host serves the precompressed copies, and a visit fetches each of the game\'s files once', async () => {
+  const server = await startServer(site);
+  try {
+    // As any client asks: brotli, gzip, or neither; the bytes as they came.
+    const get = (name, accept) => new Promise((resolve, reject) => {
+      http.get(server.url + name, { headers: { 'Accept-Encoding': accept } }, (response) => {
+        const chunks = [];
+        response.on('data', (c) => chunks.push(c));
+        response.on('end', () => resolve({ headers: response.headers, body: Buffer.concat(chunks) }));
+      }).on('error', reject);
+    });
+    for (const name of ['kelvaro.wasm', 'kelvaro.js', 'index.html']) {
+      const plain = await fs.readFile(path.join(site, name));
+      for (const [accept, coding, decode] of [['gzip, deflate, br', 'br', zlib.brotliDecompressSync],
+                                              ['gzip', 'gzip', zlib.gunzipSync], ['identity', undefined, (b) => b]]) {
+        const { headers, body } = await get(name, accept);
+        assert.equal(headers['content-encoding'], coding, `${name} for ${accept}`);
+        assert.equal(headers.vary, 'Accept-Encoding');
+        assert.ok(decode(body).equals(plain), `${name} for ${accept}: not the file`);
+        if (coding) assert.ok(body.length < plain.length * 0.6, `${name} as ${coding}: ${body.length} of ${plain.length} bytes`);
+      }
+    }
+    // Chromium's visit: compressed on the wire, and the game's files once
+    // each (later asks, by its workers and the service worker, are answered
+    // "not modified").
+    server.served.length = 0;
+    const context = await browser.createBrowserContext();
+    const page = await openPage(context);
+    const warnings = [];
+    page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+    await play(page, server.url);
+    await keptForOffline(page);
+    const wire = await page.evaluate(() => performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
+      .map((e) => ({ name: new URL(e.name).pathname, encoded: e.encodedBodySize, decoded: e.decodedBodySize })));
+    const wasm = wire.find((e) => e.name === '/kelvaro.wasm');
+    assert.ok(wasm && wasm.encoded < wasm.decoded * 0.6, JSON.stringify(wire));
+    const sent = (name) => server.served.filter((s) => s.path === name && s.status === 200);
+    for (const name of ['/kelvaro.js', '/kelvaro.wasm', '/kelvaro.worker.js'])
+      assert.equal(sent(name).length, 1, `${name}: ${JSON.stringify(server.served)}`);
+    assert.ok(sent('/kelvaro.wasm')[0].coding, JSON.stringify(sent('/kelvaro.wasm')));
+    assert.deepEqual(warnings.filter((w) => /preload/.test(w)), []);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  } finally {
+    await server.close();
+  }
+});

@@ -1,0 +1,72 @@
+// The game in WebKit, the engine of Safari and of every browser on iPhones
+// and iPads: Debian's MiniBrowser driven over plain WebDriver
+// (webdriver.mjs). It plays, the keys steer, a bomb sinks, the help boxes
+// open and close; a WebKit that cannot run threads says so in words.
+// Skipped where WebKitWebDriver, MiniBrowser or Xvfb is not installed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startServer, installLooks, site, width, height } from './browser.mjs';
+import { webkitMissing, startXvfb, startWebKit, Enter } from './webdriver.mjs';
+
+const missing = webkitMissing();
+let server, x;
+before(async () => {
+  if (missing) return;
+  server = await startServer(site);
+  x = await startXvfb();
+});
+after(async () => {
+  await server?.close();
+  x?.close();
+});
+
+test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help boxes open and close', { skip: missing }, async () => {
+  const webkit = await startWebKit(x.display);
+  try {
+    await webkit.go(server.url);
+    await webkit.waitFor("document.body.classList.contains('playing') || document.body.classList.contains('stopped')");
+    assert.equal(await webkit.run("return document.getElementById('message').hidden && crossOriginIsolated"), true,
+                 await webkit.run("return document.getElementById('message').textContent"));
+    await webkit.run(`(${installLooks})();`);
+    // The title picture first, dark where the scene has its sky and sea.
+    await webkit.waitFor('looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200');
+    await webkit.keys('x');
+    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+    await webkit.keys('6');
+    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.keys('4');
+    await webkit.waitFor('looks.hullLeft() === arg', ship);
+    await webkit.keys('5');
+    const first = await webkit.waitFor('looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 65);
+    await webkit.waitFor('looks.blackBelow(arg.x) >= arg.first + 6', { x: ship + 65, first });
+
+    // "Help Me!" by the mouse: two boxes in turn, each closed by Return.
+    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect();
+      return { x: r.left + (264 + 36.5) * r.width / ${width}, y: r.top + (48 + 16.5) * r.height / ${height} };`);
+    await webkit.click(help.x, help.y);
+    const box = "document.querySelector('dialog[open]') && document.querySelector('dialog[open] p').textContent";
+    assert.equal(await webkit.waitFor(`${box} === arg && ${box}`, 'Use Keys 4 and 6 to Move'), 'Use Keys 4 and 6 to Move');
+    await webkit.keys(Enter);
+    await webkit.waitFor(`${box} === arg`, 'Use Key 5 to Drop a Bomb');
+    await webkit.keys(Enter);
+    await webkit.waitFor("!document.querySelector('dialog')");
+    await webkit.keys('6');
+    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    assert.equal(await webkit.run("return document.body.classList.contains('stopped')"), false);
+  } finally {
+    await webkit.close();
+  }
+});
+
+test('a WebKit that cannot run threads says so in words', { skip: missing }, async () => {
+  const webkit = await startWebKit(x.display, { threads: false });
+  try {
+    await webkit.go(server.url);
+    const said = await webkit.waitFor("!document.getElementById('message').hidden && document.getElementById('message').textContent");
+    assert.equal(said, 'This browser cannot run WebAssembly threads, which the game needs: ' +
+                       'open it in a current Chrome, Edge, Firefox or Safari.');
+    assert.equal(await webkit.run("return getComputedStyle(document.getElementById('game')).display"), 'none');
+  } finally {
+    await webkit.close();
+  }
+});
