@@ -217,16 +217,33 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   await page.close();
 });
 
-test('the full screen button puts the game\'s part of the page on the whole screen, and takes it back', async () => {
-  const page = await openPage(browser);
+test('the full screen button puts the game\'s part of the page on the whole screen, the scene scaled by the rule on black, and takes it back', async () => {
+  const page = await openPage(browser, { width: 1920, height: 1080 });
   await play(page, server.url);
+  const room = () => page.evaluate(() => window.KelvaroSceneRect());
+  const before = await room();
   const button = await page.$('#fullscreen');
   assert.equal(await button.evaluate((b) => b.textContent.trim()), 'full screen');
   await button.click();
   await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: deadline });
   assert.equal(await button.evaluate((b) => b.textContent.trim()), 'leave full screen');
+  // 1.4 times would fit beside the button's row: whole blocks of 1 would
+  // leave much of the screen unused, so the scene is smooth and fills the canvas.
+  const full = await waitFor(page, `(() => {
+    const s = window.KelvaroSceneRect();
+    return s.width > 1500 && s.left === 0 && s.top === 0 && s.right === s.width && s.bottom === s.height && s;
+  })()`).catch(() => null);
+  assert.ok(full, `fullscreen, the scene is not scaled smoothly to the screen: ${JSON.stringify(await room())}`);
+  const box = await page.$eval('#game', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; });
+  assert.ok(Math.abs(box[0] + box[2] - 1920) <= 2, `the scene is not centred: ${box}`);
+  const shot = await page.screenshot({ path: process.env.KELVARO_SCREENSHOTS ? `${process.env.KELVARO_SCREENSHOTS}/fullscreen-web.png` : undefined });
+  assert.ok(shot.length > 0);
+  assert.deepEqual(await page.evaluate(() => getComputedStyle(document.getElementById('stage')).backgroundColor), 'rgb(0, 0, 0)');
   await button.click();
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: deadline });
+  const back = await waitFor(page, `(() => { const s = window.KelvaroSceneRect(); return s.width === arg.width && s.height === arg.height && s; })()`, before)
+    .catch(() => null);
+  assert.ok(back, `out of full screen the canvas is ${JSON.stringify(await room())}, not ${JSON.stringify(before)}`);
   // The keys are still the game's.
   await page.keyboard.press('KeyX');
   const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');

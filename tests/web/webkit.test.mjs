@@ -41,8 +41,10 @@ test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help bo
     await webkit.waitFor('looks.blackBelow(arg.x) >= arg.first + 6', { x: ship + 65, first });
 
     // "Help Me!" by the mouse: two boxes in turn, each closed by Return.
-    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect();
-      return { x: r.left + (264 + 36.5) * r.width / ${width}, y: r.top + (48 + 16.5) * r.height / ${height} };`);
+    // The button's centre where the game shows the scene on the canvas.
+    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect(), s = KelvaroSceneRect();
+      const x = s.left + (264 + 36.5) * (s.right - s.left) / ${width}, y = s.top + (48 + 16.5) * (s.bottom - s.top) / ${height};
+      return { x: r.left + x * r.width / s.width, y: r.top + y * r.height / s.height };`);
     await webkit.click(help.x, help.y);
     const box = "document.querySelector('dialog[open]') && document.querySelector('dialog[open] p').textContent";
     assert.equal(await webkit.waitFor(`${box} === arg && ${box}`, 'Use Keys 4 and 6 to Move'), 'Use Keys 4 and 6 to Move');
