@@ -498,32 +498,33 @@ TEST_P(OnNativeWayland, TheKeysReachTheGameAfterBothHelpBoxesCloseWithNoClick) {
                               << Describe(left) << GameReport();
 }
 
-// Resized (maximised), the window shows the whole scene at its top-left,
-// pixel for pixel, and the window's colour beyond it.
-TEST_P(OnNativeWayland, TheSceneStaysWholeWhenTheWindowIsResized) {
+// Maximised, the window shows the scene by the scaling rule: on weston's
+// 1400 x 1000 desktop whole blocks of 1 would leave much of it unused, so
+// the scene is scaled up smoothly to fill the window's height.
+TEST_P(OnNativeWayland, MaximisedTheSceneIsScaledUpToFillTheWindow) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
 
     // The maximise button of libdecor's title bar, left of the close button.
     ASSERT_NO_FATAL_FAILURE(Click(origin_.x + kClientWidth - 49, origin_.y - 12));
     ASSERT_NO_FATAL_FAILURE(ParkPointer());
-    // Larger: the window's colour shows right of the scene.
+    // Larger: sky and sea reach well right of where the scene ended at 1:1.
     bool larger = WaitForScreen(
         [](const Screenshot& s) {
             std::optional<Point> o = FindScene(s);
-            Point right{o ? o->x + kClientWidth + 40 : 0, o ? o->y + 200 : 0};
-            return o && s.Contains(right.x, right.y) && s.At(right.x, right.y) == kWindowColour;
+            if (!o) return false;
+            Point sky{o->x + kClientWidth + 60, o->y + 150}, sea{o->x + kClientWidth + 60, o->y + 700};
+            return s.Contains(sea.x, sea.y) && s.At(sky.x, sky.y) == kSky && s.At(sea.x, sea.y) == kSea;
         },
         kReaction);
-    EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
-    Problems left = WaitForScene([](const Screenshot& s) { return Check(s, kSceneLooks); });
-    EXPECT_TRUE(left.empty()) << "maximised, the scene is not whole:" << Describe(left) << GameReport();
+    EXPECT_TRUE(larger) << "maximised, the scene was not scaled up to the window" << GameReport();
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 // On an output of scale 2 (a dense screen) each scene pixel is a crisp
 // 2 x 2 block of screen pixels and the whole scene shows; maximised, the
-// window grows and the scene stays crisp and whole at its top-left.
+// window grows a little, and the scene stays crisp and whole in its
+// middle, black beside it.
 TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIsResized) {
     OwnWeston own;
     if (std::optional<std::string> why = own.Start(1150, 880, 2)) FAIL() << *why;
@@ -550,10 +551,10 @@ TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIs
         [](const Screenshot& s) {
             std::optional<Point> o = FindScene(s, 2);
             Point right{o ? o->x + 2 * kClientWidth + 40 : 0, o ? o->y + 400 : 0};
-            return o && s.Contains(right.x, right.y) && s.At(right.x, right.y) == kWindowColour;
+            return o && s.Contains(right.x, right.y) && s.At(right.x, right.y) == kBlack;
         },
         kReaction);
-    EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
+    EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part is not black" << GameReport();
     seen = WaitForScreen([&](const Screenshot& s) { return (left = crispAndWhole(s)).empty(); }, kReaction);
     EXPECT_TRUE(seen) << "maximised at scale 2, the scene is not crisp and whole:" << Describe(left) << GameReport();
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
