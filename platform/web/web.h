@@ -9,9 +9,8 @@ extern "C" {
 // monotonic clock starts from its own origin, told to it by a message
 // that takes its time to arrive; this one is the same in every thread.
 double kelvaro_now_ms();
-// Game thread, run on the page's thread while the caller waits. The page
-// starts the painter of the canvas on `frameShare` (web_backend.cpp).
-void kelvaro_open_window(const char* caption, const std::uint32_t* iconPixels, int iconSize, const void* frameShare);
+// Game thread, run on the page's thread while the caller waits.
+void kelvaro_open_window(const char* caption, const std::uint32_t* iconPixels, int iconSize);
 void kelvaro_open_box(int number, const char* caption, const char* text);
 // Any thread, run on the page's thread later: they carry no pointers.
 void kelvaro_close_box(int number);

@@ -90,7 +90,7 @@ struct PageLink {
     // The picture the canvas shows, as the canvas wants it (RGBA bytes):
     // the room the page gives the scene, in device pixels.
     std::vector<std::uint32_t> frame;
-    FrameShare share;
+    FrameShare& share;
     // The room the page last asked for (0: the scene's own size), and the
     // fit the game shows the scene by, for the page's clicks and taps.
     int roomWidth = 0, roomHeight = 0;
@@ -98,8 +98,12 @@ struct PageLink {
     int sceneWidth = 0, sceneHeight = 0;
 };
 
+// At a fixed place from the start: the page starts the canvas's painter on
+// it before main runs, so the painter is ready for the first frame.
+FrameShare frameShare;
+
 PageLink& Link() {
-    static PageLink* link = new PageLink;  // never destroyed: the page may call at any time
+    static PageLink* link = new PageLink{.share = frameShare};  // never destroyed: the page may call at any time
     return *link;
 }
 
@@ -164,9 +168,8 @@ public:
             link.share.pixels = 0;  // no picture until the first Present sizes it
             link.share.count = 0;
         }
-        // The page first (it starts the painter), then its first frame.
-        kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0,
-                            &link.share);
+        // The page first, then its first frame.
+        kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
         open_ = true;
         Present(form.Surface(), {form.Surface().Bounds()});
     }
@@ -383,6 +386,8 @@ EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
         if (box.number == number) box.closed = true;
     TellIfTopClosed(link);
 }
+
+EMSCRIPTEN_KEEPALIVE FrameShare* web_frame_share() { return &frameShare; }
 
 // For the bench: the frames shown so far, and when the last one was.
 EMSCRIPTEN_KEEPALIVE int web_frames_shown() { return Link().share.shown.load(); }

@@ -82,18 +82,18 @@ mergeInto(LibraryManager.library, {
 
   // The page's thread: what it shows and hears.
   $KelvaroPage__deps: ['$KelvaroPainter'],
+  // The painter starts on the page's thread before main runs, while the
+  // game builds its first picture.
+  $KelvaroPage__postset: 'if (!ENVIRONMENT_IS_PTHREAD) addOnPreMain(function() { KelvaroPage.startPainter(_web_frame_share()); });',
   $KelvaroPage: {
     canvas: null,
     painter: null,      // on the page's thread, where no worker owns the canvas
     spaceWentDown: false,
     boxes: {},          // number -> <dialog>
 
-    start: function(share) {
+    start: function() {
       var page = KelvaroPage;
-      page.canvas = document.getElementById('game');
-      page.share = share;
       page.watchRoom();
-      page.startPainter(share);
       window.addEventListener('keydown', page.keyDown, true);
       window.addEventListener('keyup', page.keyUp, true);
       page.canvas.addEventListener('mousedown', function(e) {
@@ -121,6 +121,8 @@ mergeInto(LibraryManager.library, {
     // (OffscreenCanvas, Atomics.waitAsync), else on this thread.
     startPainter: function(share) {
       var page = KelvaroPage;
+      page.canvas = document.getElementById('game');
+      page.share = share;
       if (page.canvas.transferControlToOffscreen && typeof Atomics.waitAsync === 'function') {
         var source = 'var KelvaroPainter = ' + KelvaroPainter.toString() + ';\n' +
           'onmessage = function(e) {\n' +
@@ -246,9 +248,9 @@ mergeInto(LibraryManager.library, {
 
   kelvaro_open_window__proxy: 'sync',
   kelvaro_open_window__deps: ['$KelvaroPage'],
-  kelvaro_open_window: function(caption, iconPixels, iconSize, share) {
+  kelvaro_open_window: function(caption, iconPixels, iconSize) {
     performance.mark('kelvaro-window');
-    KelvaroPage.start(share);
+    KelvaroPage.start();
     document.title = UTF8ToString(caption);
     if (iconSize > 0) {
       // The window's icon as the tab's: the same drawing, 0xAARRGGBB.

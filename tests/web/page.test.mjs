@@ -311,7 +311,7 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       prepare: async (page) => {
         await page.setRequestInterception(true);
         page.on('request', (r) => (r.url().endsWith('.wasm') ? r.respond({ status: 404, body: 'not found' }) : r.continue()));
-      }, says: /Reload the page/, failing: true },
+      }, says: /reload the page/i, failing: true },
     { name: 'JavaScript turned off', url: () => server.url, prepare: (page) => page.setJavaScriptEnabled(false),
       noscript: /needs JavaScript/ },
   ];

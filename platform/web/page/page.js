@@ -235,9 +235,15 @@
   }
 
   // The game's code is fetched once: the page and every worker of the game
-  // start from the same copy, not each from the host.
+  // start from the same copy, not each from the host. Its WebAssembly is
+  // fetched at the same time and compiled while it streams in.
   function loadGame() {
     const failed = () => say('The game\'s files could not be loaded from this host: reload the page to try again.');
+    const wasm = fetch('kelvaro.wasm');
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiateStreaming(wasm, imports).then((r) => receive(r.instance, r.module), failed);
+      return {};
+    };
     const fetchBlob = (name) => fetch(name).then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))));
     Promise.all([fetchBlob('kelvaro.js'), fetchBlob('kelvaro.worker.js')]).then(([code, worker]) => {
       const workerUrl = URL.createObjectURL(worker);
