@@ -155,8 +155,20 @@ mergeInto(LibraryManager.library, {
         page.room = {width: width, height: height};
         _web_set_room(width, height);
       }
-      var box = page.canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
-      if (box.width > 0 && box.height > 0) tell(box.width * ratio, box.height * ratio);
+      function measure() {
+        var box = page.canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+        if (box.width > 0 && box.height > 0) tell(box.width * ratio, box.height * ratio);
+      }
+      measure();
+      // A new density (another screen, a zoom) may leave the box's size in
+      // CSS pixels as it was.
+      window.addEventListener('resize', function() { requestAnimationFrame(measure); });
+      (function watchDensity() {
+        matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', function() {
+          requestAnimationFrame(measure);
+          watchDensity();
+        }, {once: true});
+      })();
       if (typeof ResizeObserver !== 'function') return;
       var observer = new ResizeObserver(function(entries) {
         var e = entries[entries.length - 1], exact = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];

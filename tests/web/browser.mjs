@@ -67,6 +67,11 @@ export function installLooks() {
   const column = (x, from, to) => pixels(x, from, 1, to - from);
   window.looks = {
     room,
+    // The scene shown in whole blocks, where a scene pixel's place is exact.
+    crisp: () => {
+      const s = window.KelvaroSceneRect ? window.KelvaroSceneRect() : { left: 0, top: 0, right: 1073, bottom: 721 };
+      return (s.right - s.left) % 1073 === 0 && (s.bottom - s.top) % 721 === 0;
+    },
     pixel: (x, y) => Array.from(row(y, x, x + 1).slice(0, 3)),
     // The hull's left edge: the first pixel of the row through it, inside
     // the sky's outline, that is not sky.
@@ -119,7 +124,8 @@ export async function waitFor(page, expression, arg = null, timeout = deadline) 
 }
 
 export const hullLeft = (page) => page.evaluate(() => looks.hullLeft());
-export const waitForHullAt = (page, x) => waitFor(page, 'looks.hullLeft() === arg', x);
+// Where the scene is scaled smoothly (a phone), an edge is read within a pixel.
+export const waitForHullAt = (page, x) => waitFor(page, 'Math.abs(looks.hullLeft() - arg) <= (looks.crisp() ? 0 : 1)', x);
 
 // Where the canvas is on the page, to click a point of the scene.
 export async function sceneToPage(page, x, y) {

@@ -51,14 +51,6 @@
     return Math.max(1, Math.floor(width * fits * ratio)) / (width * ratio);
   }
 
-  // Whole device pixels per scene pixel in a box of that scale, where the
-  // scene fits at its own size: the introduction may take room from the
-  // game only where this stays the same.
-  function wholeScale(scale) {
-    const ratio = window.devicePixelRatio || 1;
-    return scale * ratio >= 1 ? Math.floor(scale * ratio + 1e-9) : scale * ratio;
-  }
-
   function fullscreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
 
   // The scene's scale and the buttons' places for a window of w x h: under
@@ -90,7 +82,7 @@
     // The introduction goes above the game where the scene keeps its size
     // without its room, else below, a scroll away.
     const introHeight = intro.offsetHeight;
-    const introAbove = !full && !stopped && wholeScale(layout(w, h - introHeight).scale) >= wholeScale(chosen.scale);
+    const introAbove = !full && !stopped && layout(w, h - introHeight).scale >= chosen.scale;
     if (introAbove) {
       chosen = layout(w, h - introHeight);
       stageHeight = h - introHeight;
