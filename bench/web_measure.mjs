@@ -261,6 +261,17 @@ function siteSize(folder) {
   return { raw, gzipped };
 }
 
+// A measurement that fails (a deadline passed on a very busy machine) is
+// logged and left out of the medians; the rest of the run goes on.
+async function attempt(measure, empty) {
+  try {
+    return await measure();
+  } catch (e) {
+    log(`  not measured: ${e.message}`);
+    return empty;
+  }
+}
+
 const servers = {};
 for (const [name, folder] of builds) servers[name] = await startServer(folder);
 const floorServer = await startServer(path.join(root, 'bench'));
@@ -271,13 +282,13 @@ try {
     const order = i % 2 ? [...builds].reverse() : builds;
     for (const [name] of order) {
       log(`round ${i + 1} of ${runs}: ${name}`);
-      round.game[name] = await measureGame(servers[name]);
+      round.game[name] = await attempt(() => measureGame(servers[name]), {});
     }
-    const fps = Math.round(median(Object.values(round.game).map((g) => g.fps)));
+    const fps = Math.round(median(Object.values(round.game).map((g) => g.fps))) || 60;
     log(`round ${i + 1}: the floor at ${fps} frames a second, a blank page, slow starts`);
-    round.floor = await measureFloor(floorServer, fps);
-    round.blank = await measureBlank();
-    for (const [name] of order) round.slow[name] = await measureSlowStart(servers[name]);
+    round.floor = await attempt(() => measureFloor(floorServer, fps), {});
+    round.blank = await attempt(measureBlank, {});
+    for (const [name] of order) round.slow[name] = await attempt(() => measureSlowStart(servers[name]), NaN);
     rounds.push(round);
     log(`round ${i + 1}: ${JSON.stringify(round)}`);
   }

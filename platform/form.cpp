@@ -1,23 +1,7 @@
 #include "form.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
 TForm::TForm(int clientWidth, int clientHeight)
     : surface_(clientWidth, clientHeight, clBtnFace), Canvas(surface_), paint_(surface_) {}
-
-std::string TForm::ClassName() const {
-    // The compiler's name for the type, spelled as in the source.
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    std::string name = status == 0 && plain ? plain.get() : mangled;
-    std::size_t scope = name.rfind("::");
-    return scope == std::string::npos ? name : name.substr(scope + 2);
-}
 
 void TForm::InsertControl(TControl& control) {
     control.parent_ = this;

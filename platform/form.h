@@ -34,11 +34,6 @@ public:
     // controls wipes it. Its brush and pen persist between figures.
     TCanvas Canvas;
 
-    // The window's class as its derived type is named, without its
-    // namespace ("TForm1"): what a system that names its windows' classes
-    // (Win32) calls it.
-    std::string ClassName() const;
-
     int ClientWidth() const { return surface_.Width(); }
     int ClientHeight() const { return surface_.Height(); }
     TSurface& Surface() { return surface_; }

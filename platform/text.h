@@ -1,6 +1,7 @@
-// Text in the fonts the desktop offers: the system's font lookup
-// (font_lookup.h) picks the face for a family, size and weight, SDL_ttf
-// draws it.
+// Text in the fonts the system offers, each system drawing it its own way:
+// on Linux fontconfig picks the face (font_lookup.h) and SDL_ttf draws it
+// (sdl/sdl_text.cpp), on Windows GDI (win32/text_gdi.cpp), in the browser
+// the canvas's own text (web/web_text.cpp).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,79 +1,56 @@
 #include "sdl_keyboard.h"
 
-#include "typed_text.h"
-
 namespace {
 
-// The digit a key gives by its place, or 0 for a key that goes by its text.
-char DigitByPlace(SDL_Scancode place) {
-    switch (place) {
-        case SDL_SCANCODE_4:
-        case SDL_SCANCODE_KP_4: return '4';
-        case SDL_SCANCODE_5:
-        case SDL_SCANCODE_KP_5: return '5';
-        case SDL_SCANCODE_6:
-        case SDL_SCANCODE_KP_6: return '6';
-        default: return 0;
-    }
+struct TPlace {
+    SDL_Scancode code;
+    TKey key;
+};
+
+constexpr TPlace kPlaces[] = {
+    {SDL_SCANCODE_4, TKey::Top4},          {SDL_SCANCODE_5, TKey::Top5},
+    {SDL_SCANCODE_6, TKey::Top6},          {SDL_SCANCODE_KP_4, TKey::Pad4},
+    {SDL_SCANCODE_KP_5, TKey::Pad5},       {SDL_SCANCODE_KP_6, TKey::Pad6},
+    {SDL_SCANCODE_RETURN, TKey::Return},   {SDL_SCANCODE_KP_ENTER, TKey::Return},
+    {SDL_SCANCODE_SPACE, TKey::Space},     {SDL_SCANCODE_ESCAPE, TKey::Escape},
+    {SDL_SCANCODE_TAB, TKey::Tab},         {SDL_SCANCODE_BACKSPACE, TKey::Backspace},
+    {SDL_SCANCODE_LEFT, TKey::Left},       {SDL_SCANCODE_RIGHT, TKey::Right},
+    {SDL_SCANCODE_UP, TKey::Up},           {SDL_SCANCODE_DOWN, TKey::Down},
+    {SDL_SCANCODE_F11, TKey::F11},
+};
+
+// SDL's right Alt is left out: it is AltGr on many layouts (KMOD_MODE too).
+unsigned Mods(Uint16 mod) {
+    return (mod & KMOD_CTRL ? kModCtrl : 0) | (mod & KMOD_LALT ? kModAlt : 0) | (mod & KMOD_GUI ? kModSuper : 0);
 }
 
-// Ctrl, left Alt or Super held: a desktop shortcut. Right Alt is left out:
-// on most layouts it is AltGr and types characters.
-bool IsChord(Uint16 mod) { return (mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI)) != 0; }
+TKeyAction Action(const SDL_KeyboardEvent& key) {
+    if (key.type == SDL_KEYUP) return TKeyAction::Up;
+    return key.repeat ? TKeyAction::Repeat : TKeyAction::Down;
+}
 
 }  // namespace
+
+TKey SdlKeyPlace(SDL_Scancode place) {
+    for (const TPlace& p : kPlaces)
+        if (p.code == place) return p.key;
+    return TKey::Other;
+}
 
 void TKeyboard::Translate(const SDL_Event& e, TKeyTarget target, TEventQueue& out) {
     switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: Key(e.key, target, out); break;
-        case SDL_TEXTINPUT: Text(e.text, target, out); break;
-        default: break;
-    }
-}
-
-void TKeyboard::Key(const SDL_KeyboardEvent& key, TKeyTarget target, TEventQueue& out) {
-    const SDL_Keycode sym = key.keysym.sym;
-    const bool chord = IsChord(key.keysym.mod);
-    const char digit = DigitByPlace(key.keysym.scancode);
-    // SDL sends a press's text right after the press itself.
-    if (key.type == SDL_KEYDOWN) dropNextText_ = chord || digit;
-
-    if (target == TKeyTarget::Box) {
-        if (key.type == SDL_KEYDOWN &&
-            (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_SPACE || sym == SDLK_ESCAPE))
-            out.Push(TInputEvent::CloseBox);
-        return;
-    }
-    if (sym == SDLK_SPACE) {
-        if (key.type == SDL_KEYDOWN && !key.repeat) spaceWentDown_ = target == TKeyTarget::Main;
-        if (key.type == SDL_KEYUP && spaceWentDown_) {
-            spaceWentDown_ = false;
-            if (target == TKeyTarget::Main) out.Push(TInputEvent::SpaceUp);
+        case SDL_KEYUP: {
+            TKeyEvent key{SdlKeyPlace(e.key.keysym.scancode), Action(e.key), Mods(e.key.keysym.mod)};
+            TKeyUse use = policy_.Key(key, target, out);
+            // SDL sends a press's text right after the press itself.
+            if (e.type == SDL_KEYDOWN) dropNextText_ = use != TKeyUse::Typed;
+            break;
         }
-        return;
-    }
-    if (key.type == SDL_KEYUP || target != TKeyTarget::Main || chord) return;
-    if (digit) {
-        out.Push(TInputEvent::Char, digit);
-        return;
-    }
-    // Keys that type a character but bring no text of their own.
-    switch (sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: out.Push(TInputEvent::Return); break;
-        case SDLK_TAB: out.Push(TInputEvent::Tab); break;
-        case SDLK_BACKSPACE: out.Push(TInputEvent::Char, '\b'); break;
-        case SDLK_ESCAPE: out.Push(TInputEvent::Char, '\x1b'); break;
+        case SDL_TEXTINPUT:
+            if (dropNextText_) dropNextText_ = false;
+            else policy_.Text(e.text.text, target, out);
+            break;
         default: break;
     }
-}
-
-void TKeyboard::Text(const SDL_TextInputEvent& text, TKeyTarget target, TEventQueue& out) {
-    if (dropNextText_) {
-        dropNextText_ = false;
-        return;
-    }
-    if (target != TKeyTarget::Main) return;
-    ForEachCodePoint(text.text, [&](unsigned cp) { out.Push(TInputEvent::Char, WindowChar(cp)); });
 }

@@ -1,33 +1,24 @@
-// Keys and typed text from SDL, turned into the window's input.
-//
-// The keys 4, 5 and 6 count by their place on the keyboard, top row or
-// keypad: they give "4", "5" and "6" under any layout (on AZERTY the top row
-// types ' ( - without Shift), with Shift or not, with Num Lock on or off.
-// Every other key gives the text it types. A key pressed with Ctrl, Alt or
-// Super held is a desktop shortcut and gives nothing; AltGr, which types
-// characters on many layouts, is no such chord.
+// Keys and typed text from SDL, translated for the input policy (input.h):
+// a key by its scancode, the modifiers SDL reports, and the text SDL sends
+// right after a press.
 #pragma once
 #include <SDL.h>
 
-#include "backend.h"
+#include "input.h"
 
-// Which of our windows an event belongs to.
-enum class TKeyTarget { Other, Main, Box };
+// A key's place as SDL's scancode says it.
+TKey SdlKeyPlace(SDL_Scancode place);
 
 class TKeyboard {
 public:
     // Takes a key-down, key-up or text event meant for `target` and adds
     // what it means to `out`; other events are left alone.
     void Translate(const SDL_Event& e, TKeyTarget target, TEventQueue& out);
+    void KeyboardLost() { policy_.KeyboardLost(); }
 
 private:
-    void Key(const SDL_KeyboardEvent& key, TKeyTarget target, TEventQueue& out);
-    void Text(const SDL_TextInputEvent& text, TKeyTarget target, TEventQueue& out);
-
-    // The last key press gave its character itself, or was a chord: the
-    // text SDL sends for that same press is not wanted.
+    TInputPolicy policy_;
+    // The last press went by its place, or was a chord: the text SDL sends
+    // for that same press is not typed.
     bool dropNextText_ = false;
-    // Space clicks the focused button when it comes up, but only if it went
-    // down in the main window: not the Space that closed a message box.
-    bool spaceWentDown_ = false;
 };

@@ -275,11 +275,11 @@ private:
         keymap_ = nullptr;
     }
 
-    TWaylandKeyTarget TargetOf(const wl_surface* surface) const {
-        if (window_ && window_->Is(surface)) return TWaylandKeyTarget::Main;
+    TKeyTarget TargetOf(const wl_surface* surface) const {
+        if (window_ && window_->Is(surface)) return TKeyTarget::Main;
         for (const auto& box : boxes_)
-            if (box->window->Is(surface)) return TWaylandKeyTarget::Box;
-        return TWaylandKeyTarget::Other;
+            if (box->window->Is(surface)) return TKeyTarget::Box;
+        return TKeyTarget::Other;
     }
 
     // A key as the layout reads it now; `code` is evdev's.
@@ -289,7 +289,6 @@ private:
         key.down = down;
         key.repeat = repeat;
         xkb_keycode_t xkbCode = code + 8;  // xkbcommon counts from 8, as X does
-        key.sym = xkb_state_key_get_one_sym(keyState_, xkbCode);
         char text[16] = {};
         if (xkb_state_key_get_utf8(keyState_, xkbCode, text, sizeof text) > 0) key.text = text;
         key.ctrl = Active(XKB_MOD_NAME_CTRL);
@@ -329,6 +328,7 @@ private:
 
     void KeyboardLeft() {
         keyboardFocus_ = nullptr;
+        keys_.KeyboardLost();
         repeatCode_ = 0;
         leftAltHeld_ = false;
     }
@@ -355,7 +355,7 @@ private:
     void PointerEntered(uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
         pointerSurface_ = surface;
         PointerMoved(x, y);
-        if (cursorSurface_ && TargetOf(surface) != TWaylandKeyTarget::Other)
+        if (cursorSurface_ && TargetOf(surface) != TKeyTarget::Other)
             wl_pointer_set_cursor(pointer_, serial, cursorSurface_, int(cursorImage_->hotspot_x) / cursorScale_,
                                   int(cursorImage_->hotspot_y) / cursorScale_);
     }

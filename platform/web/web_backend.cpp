@@ -9,13 +9,13 @@
 // Implemented features:
 //  - one canvas on the page showing the surface, its changed rectangles
 //    copied at the painter's next display frame, no message per frame
-//    (web_library.js); the page gives the scene a room (page/page.js),
-//    the canvas holds the room's device pixels, and the scene is shown in
-//    it by the one rule of scene_scale.h; the window's caption and icon as the tab's title and icon
-//  - typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
-//    by their place (top row or keypad, Num Lock on or off); chords with
-//    Ctrl, Alt or Meta left to the browser; the left mouse button; a lost
-//    and restored canvas repainted by its painter; on a touch screen three
+//    (web_library.js); the page scales it in whole device pixels
+//    (page/page.js); the window's caption and icon as the tab's title and icon
+//  - keys by KeyboardEvent.code through the input policy (web_keys.h):
+//    typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
+//    by their place (top row or keypad, Num Lock on or off) and the arrows;
+//    chords with Ctrl, Alt or Meta left to the browser; the left mouse
+//    button; a lost and restored canvas repainted by its painter; on a touch screen three
 //    buttons that type 4, 5 and 6 (page/page.js)
 //  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
 //    Space or Escape
@@ -40,8 +40,8 @@
 
 #include "backend.h"
 #include "form.h"
-#include "scene_scale.h"
 #include "web.h"
+#include "web_keys.h"
 
 namespace {
 
@@ -68,11 +68,9 @@ struct FrameShare {
     std::atomic<std::int32_t> shown{0};    // frames the painter has shown
     double lastShownMs = 0;                // when it showed the last, on the page's timeline
     std::int32_t rects[4 * kMostRects] = {};  // left, top, right, bottom each
-    std::int32_t scene[4] = {};            // where the scene lies in the picture: left, top, right, bottom
 };
 static_assert(sizeof(std::atomic<std::int32_t>) == 4 && offsetof(FrameShare, shown) == 32 &&
-                  offsetof(FrameShare, lastShownMs) == 40 && offsetof(FrameShare, rects) == 48 &&
-                  offsetof(FrameShare, scene) == 48 + 16 * kMostRects,
+                  offsetof(FrameShare, lastShownMs) == 40 && offsetof(FrameShare, rects) == 48,
               "web_library.js reads these words at these offsets");
 
 // Everything the page's thread and the game's threads share. It outlives
@@ -86,16 +84,11 @@ struct PageLink {
     std::atomic<std::uint32_t> signal{0};
     bool woken = false;
     std::vector<Box> boxes;  // open, the newest last
+    TWebKeys keys;  // the page's keys, taken on the page's thread
 
-    // The picture the canvas shows, as the canvas wants it (RGBA bytes):
-    // the room the page gives the scene, in device pixels.
+    // The picture the canvas shows, as the canvas wants it (RGBA bytes).
     std::vector<std::uint32_t> frame;
     FrameShare& share;
-    // The room the page last asked for (0: the scene's own size), and the
-    // fit the game shows the scene by, for the page's clicks and taps.
-    int roomWidth = 0, roomHeight = 0;
-    TSceneFit fit;
-    int sceneWidth = 0, sceneHeight = 0;
 };
 
 // At a fixed place from the start: the page starts the canvas's painter on
@@ -140,6 +133,20 @@ void TellIfTopClosed(PageLink& link) {
     Signal(link);
 }
 
+// With the lock held: the newest box the player has not closed, if any:
+// the one the page shows on top, with the keyboard.
+Box* BoxOnTop(PageLink& link) {
+    for (auto box = link.boxes.rbegin(); box != link.boxes.rend(); ++box)
+        if (!box->closed) return &*box;
+    return nullptr;
+}
+
+// With the lock held: the player closed a box.
+void BoxClosedByPlayer(PageLink& link, Box& box) {
+    box.closed = true;
+    TellIfTopClosed(link);
+}
+
 std::uint32_t CanvasPixel(TColor c) {
     // Little-endian RGBA: red in the lowest byte, alpha opaque.
     return 0xFF000000u | (std::uint32_t(BlueOf(c)) << 16) | (std::uint32_t(GreenOf(c)) << 8) | std::uint32_t(RedOf(c));
@@ -165,7 +172,10 @@ public:
         PageLink& link = Link();
         {
             FrameLock lock(link.share);
-            link.share.pixels = 0;  // no picture until the first Present sizes it
+            link.frame.assign(std::size_t(form.ClientWidth()) * form.ClientHeight(), CanvasPixel(form.Color));
+            link.share.pixels = std::int32_t(reinterpret_cast<std::uintptr_t>(link.frame.data()));
+            link.share.width = form.ClientWidth();
+            link.share.height = form.ClientHeight();
             link.share.count = 0;
         }
         // The page first, then its first frame.
@@ -177,20 +187,24 @@ public:
     // The page keeps the last picture: a game that ended leaves it standing.
     void CloseWindow() override { open_ = false; }
 
-    // Paints what changed into the shared picture, scaled to the page's
-    // room by the one rule (scene_scale.h), and, if no frame waits yet,
-    // tells the painter: it shows the picture at its next display frame, at
-    // most one frame each, and sleeps while nothing changes.
+    // Copies what changed into the shared picture and, if no frame waits
+    // yet, tells the painter: it shows the picture at its next display
+    // frame, at most one frame each, and sleeps while nothing changes.
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
         PageLink& link = Link();
         FrameShare& share = link.share;
         {
             FrameLock lock(share);
-            if (FitToRoom(link, surface)) {
-                share.count = 0;
-                PaintRoom(link, surface, {0, 0, share.width, share.height});
-            } else {
-                for (const TRect& r : changed) PaintRoom(link, surface, scaler_.RoomRect(r.Intersect(surface.Bounds())));
+            if (link.frame.empty()) return;
+            for (const TRect& r : changed) {
+                TRect area = r.Intersect(surface.Bounds()).Intersect({0, 0, share.width, share.height});
+                if (area.Empty()) continue;
+                for (int y = area.Top; y < area.Bottom; ++y) {
+                    const TColor* from = surface.Row(y) + area.Left;
+                    std::uint32_t* to = link.frame.data() + std::size_t(y) * share.width + area.Left;
+                    std::transform(from, from + (area.Right - area.Left), to, CanvasPixel);
+                }
+                AddChanged(share, area);
             }
             if (share.count == 0 || share.pending.exchange(1) != 0) return;
         }
@@ -259,57 +273,6 @@ public:
     }
 
 private:
-    // With the picture's lock held: a picture the size of the room the page
-    // last asked for, the scaler fitted to it; true when it is new.
-    bool FitToRoom(PageLink& link, const TSurface& surface) {
-        int width = surface.Width(), height = surface.Height();
-        {
-            std::lock_guard lock(link.mutex);
-            if (link.roomWidth > 0 && link.roomHeight > 0) width = link.roomWidth, height = link.roomHeight;
-        }
-        FrameShare& share = link.share;
-        if (share.pixels && width == share.width && height == share.height) return false;
-        TSceneFit fit = FitScene(surface.Width(), surface.Height(), width, height);
-        scaler_.SetFit(surface.Width(), surface.Height(), width, height, fit);
-        link.frame.assign(std::size_t(width) * height, 0);
-        share.pixels = std::int32_t(reinterpret_cast<std::uintptr_t>(link.frame.data()));
-        share.width = width;
-        share.height = height;
-        share.scene[0] = fit.Scene.Left, share.scene[1] = fit.Scene.Top;
-        share.scene[2] = fit.Scene.Right, share.scene[3] = fit.Scene.Bottom;
-        std::lock_guard lock(link.mutex);
-        link.fit = fit;
-        link.sceneWidth = surface.Width();
-        link.sceneHeight = surface.Height();
-        return true;
-    }
-
-    // With the picture's lock held: paints `room` of the picture and marks it changed.
-    void PaintRoom(PageLink& link, const TSurface& surface, const TRect& room) {
-        FrameShare& share = link.share;
-        TRect area = room.Intersect({0, 0, share.width, share.height});
-        if (area.Empty()) return;
-        const TSceneFit& fit = scaler_.Fit();
-        bool oneToOne = !fit.Smooth && fit.Blocks == 1 && fit.Scene.Left == 0 && fit.Scene.Top == 0 &&
-                        share.width == surface.Width() && share.height == surface.Height();
-        for (int y = area.Top; y < area.Bottom; ++y) {
-            std::uint32_t* to = link.frame.data() + std::size_t(y) * share.width;
-            // The scene's own size: one pass straight from the scene.
-            if (oneToOne) {
-                const TColor* from = surface.Row(y);
-                std::transform(from + area.Left, from + area.Right, to + area.Left, CanvasPixel);
-            }
-        }
-        if (!oneToOne) {
-            scaler_.Paint(surface, area, reinterpret_cast<TColor*>(link.frame.data()), share.width);
-            for (int y = area.Top; y < area.Bottom; ++y) {
-                std::uint32_t* to = link.frame.data() + std::size_t(y) * share.width;
-                std::transform(to + area.Left, to + area.Right, to + area.Left, CanvasPixel);
-            }
-        }
-        AddChanged(share, area);
-    }
-
     static void AddChanged(FrameShare& share, const TRect& area) {
         if (share.count < kMostRects) {
             std::int32_t* at = share.rects + 4 * share.count++;
@@ -326,7 +289,6 @@ private:
     }
 
     PageClock clock_;
-    TSceneScaler scaler_;  // UI thread, with the picture's lock held
     bool open_ = false;
     int boxesShown_ = 0;
 };
@@ -335,9 +297,6 @@ private:
 bool KindFromPage(int code, TInputEvent::Kind& kind) {
     switch (code) {
         case 1: kind = TInputEvent::Char; return true;
-        case 2: kind = TInputEvent::Return; return true;
-        case 3: kind = TInputEvent::SpaceUp; return true;
-        case 4: kind = TInputEvent::Tab; return true;
         case 5: kind = TInputEvent::MouseDown; return true;
         case 6: kind = TInputEvent::MouseUp; return true;
         default: return false;
@@ -351,40 +310,42 @@ std::unique_ptr<TBackend> MakeDesktopBackend() { return std::make_unique<WebBack
 // Called by the page, on its own thread.
 extern "C" {
 
-// A click or tap comes at a pixel of the room (the picture); the game gets
-// the scene pixel under it, and one off the scene lands nowhere.
 EMSCRIPTEN_KEEPALIVE void web_push_event(int code, int ch, int x, int y) {
     TInputEvent::Kind kind;
     if (!KindFromPage(code, kind)) return;
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
-    if (kind == TInputEvent::MouseDown || kind == TInputEvent::MouseUp) {
-        int sceneX = -1, sceneY = -1;
-        if (!link.fit.ToScene(x, y, link.sceneWidth, link.sceneHeight, sceneX, sceneY)) sceneX = sceneY = -1;
-        x = sceneX, y = sceneY;
-    }
     link.events.Push(kind, char(ch), x, y);
     Signal(link);
 }
 
-// The room the page gives the scene, in device pixels: the game shows the
-// scene in a picture of this size from its next frame on.
-EMSCRIPTEN_KEEPALIVE void web_set_room(int width, int height) {
+// A keydown (down 1) or keyup: KeyboardEvent's code and key, its repeat,
+// its modifiers (1 Ctrl, 2 Alt, 4 Meta, 8 AltGraph). True when the page is
+// to keep the key from the browser.
+EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* code, const char* key) {
+    TWebKey k{code, key, down != 0, repeat != 0, (mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0};
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
-    if (width == link.roomWidth && height == link.roomHeight) return;
-    link.roomWidth = std::clamp(width, 1, 16384);
-    link.roomHeight = std::clamp(height, 1, 16384);
-    link.events.Push(TInputEvent::Expose);
-    Signal(link);
+    Box* box = BoxOnTop(link);
+    TEventQueue meant;
+    bool keep = link.keys.Translate(k, box ? TKeyTarget::Box : TKeyTarget::Main, meant);
+    for (TInputEvent event; meant.Pop(event);) {
+        if (event.kind != TInputEvent::CloseBox) {
+            link.events.Push(std::move(event));
+            Signal(link);
+        } else if (box) {
+            kelvaro_close_box(box->number);  // here on the page's thread: at once
+            BoxClosedByPlayer(link, *box);
+        }
+    }
+    return keep;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
     for (Box& box : link.boxes)
-        if (box.number == number) box.closed = true;
-    TellIfTopClosed(link);
+        if (box.number == number) BoxClosedByPlayer(link, box);
 }
 
 EMSCRIPTEN_KEEPALIVE FrameShare* web_frame_share() { return &frameShare; }

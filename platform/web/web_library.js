@@ -88,12 +88,14 @@ mergeInto(LibraryManager.library, {
   $KelvaroPage: {
     canvas: null,
     painter: null,      // on the page's thread, where no worker owns the canvas
-    spaceWentDown: false,
+    keyCode: 0,         // where a key's KeyboardEvent.code is handed to the game
+    keyText: 0,         // and its KeyboardEvent.key
     boxes: {},          // number -> <dialog>
 
     start: function() {
       var page = KelvaroPage;
-      page.watchRoom();
+      page.keyCode = _malloc(64);
+      page.keyText = _malloc(64);
       window.addEventListener('keydown', page.keyDown, true);
       window.addEventListener('keyup', page.keyUp, true);
       page.canvas.addEventListener('mousedown', function(e) {
@@ -113,7 +115,6 @@ mergeInto(LibraryManager.library, {
         var at = page.scenePoint(e);
         _web_push_event(6, 0, at.x, at.y);
       });
-      window.KelvaroSceneRect = page.sceneRect;
       if (window.KelvaroPageReady) window.KelvaroPageReady(page.typeDigit);
     },
 
@@ -122,7 +123,6 @@ mergeInto(LibraryManager.library, {
     startPainter: function(share) {
       var page = KelvaroPage;
       page.canvas = document.getElementById('game');
-      page.share = share;
       if (page.canvas.transferControlToOffscreen && typeof Atomics.waitAsync === 'function') {
         var source = 'var KelvaroPainter = ' + KelvaroPainter.toString() + ';\n' +
           'onmessage = function(e) {\n' +
@@ -142,55 +142,6 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // The room the page gives the scene is the canvas's box in device
-    // pixels; the game shows the scene in it by its one rule, and the
-    // canvas holds exactly those pixels: the browser scales nothing.
-    room: {width: 1073, height: 721},
-    watchRoom: function() {
-      var page = KelvaroPage;
-      function tell(width, height) {
-        width = Math.max(1, Math.round(width));
-        height = Math.max(1, Math.round(height));
-        if (width === page.room.width && height === page.room.height) return;
-        page.room = {width: width, height: height};
-        _web_set_room(width, height);
-      }
-      function measure() {
-        var box = page.canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
-        if (box.width > 0 && box.height > 0) tell(box.width * ratio, box.height * ratio);
-      }
-      measure();
-      // A new density (another screen, a zoom) may leave the box's size in
-      // CSS pixels as it was.
-      window.addEventListener('resize', function() { requestAnimationFrame(measure); });
-      (function watchDensity() {
-        matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', function() {
-          requestAnimationFrame(measure);
-          watchDensity();
-        }, {once: true});
-      })();
-      if (typeof ResizeObserver !== 'function') return;
-      var observer = new ResizeObserver(function(entries) {
-        var e = entries[entries.length - 1], exact = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
-        var ratio = window.devicePixelRatio || 1;
-        if (exact) tell(exact.inlineSize, exact.blockSize);
-        else tell(e.contentRect.width * ratio, e.contentRect.height * ratio);
-      });
-      try {
-        observer.observe(page.canvas, {box: 'device-pixel-content-box'});
-      } catch (e) {
-        observer.observe(page.canvas);
-      }
-    },
-
-    // Where the scene lies on the canvas, in its pixels, and the canvas's
-    // size in pixels (tests look there).
-    sceneRect: function() {
-      var words = KelvaroPage.share >> 2, at = words + 12 + 4 * 32;
-      return {left: HEAP32[at], top: HEAP32[at + 1], right: HEAP32[at + 2], bottom: HEAP32[at + 3],
-              width: HEAP32[words + 5], height: HEAP32[words + 6]};
-    },
-
     firstFrame: function(at) {
       performance.mark('kelvaro-first-frame', {startTime: at - performance.timeOrigin});
       document.body.classList.add('playing');
@@ -202,49 +153,27 @@ mergeInto(LibraryManager.library, {
 
     boxOpen: function() { return Object.keys(KelvaroPage.boxes).length > 0; },
 
-    // A point of the room, in the canvas's pixels; the game maps it to the scene.
     scenePoint: function(e) {
-      var page = KelvaroPage, r = page.canvas.getBoundingClientRect();
-      return {x: Math.floor((e.clientX - r.left) * page.room.width / r.width),
-              y: Math.floor((e.clientY - r.top) * page.room.height / r.height)};
+      var c = KelvaroPage.canvas, r = c.getBoundingClientRect();
+      return {x: Math.floor((e.clientX - r.left) * c.width / r.width),
+              y: Math.floor((e.clientY - r.top) * c.height / r.height)};
     },
-
-    // A digit key by its place (any layout, Num Lock on or off).
-    digits: {Digit4: '4', Digit5: '5', Digit6: '6', Numpad4: '4', Numpad5: '5', Numpad6: '6'},
 
     typeDigit: function(digit) {
       if (!KelvaroPage.boxOpen()) _web_push_event(1, digit.charCodeAt(0), 0, 0);
     },
 
-    keyDown: function(e) {
+    // Every key goes to the game as the browser reports it; the game says
+    // whether the page keeps it from the browser.
+    keyDown: function(e) { KelvaroPage.key(e, 1); },
+    keyUp: function(e) { KelvaroPage.key(e, 0); },
+    key: function(e, down) {
       var page = KelvaroPage;
-      if (page.boxOpen()) return;  // the box takes its own keys
-      // Chords are the browser's (Ctrl+R, Alt+Left...); AltGr still types.
-      if ((e.ctrlKey || e.altKey || e.metaKey) && !e.getModifierState('AltGraph')) return;
-      var digit = page.digits[e.code];
-      var kind = 0, ch = 0;
-      if (digit) { kind = 1; ch = digit.charCodeAt(0); }
-      else if (e.key === 'Enter') kind = 2;
-      else if (e.key === 'Tab') kind = 4;
-      else if (e.key === 'Backspace') { kind = 1; ch = 8; }
-      else if (e.key === 'Escape') { kind = 1; ch = 27; }
-      else if (e.key.length === 1 || (e.key.length === 2 && e.key.codePointAt(0) > 0xFFFF)) {
-        var code = e.key.codePointAt(0);
-        kind = 1;
-        ch = code < 256 ? code : 63;  // the game's characters are bytes: '?' for the rest
-        if (e.key === ' ' && !e.repeat) page.spaceWentDown = true;
-      }
-      if (!kind) return;
-      e.preventDefault();  // no scrolling, no find-as-you-type
-      _web_push_event(kind, ch, 0, 0);
-    },
-
-    keyUp: function(e) {
-      var page = KelvaroPage;
-      if (e.key !== ' ' || !page.spaceWentDown) return;
-      page.spaceWentDown = false;
-      e.preventDefault();
-      if (!page.boxOpen()) _web_push_event(3, 0, 0, 0);
+      stringToUTF8(e.code, page.keyCode, 64);
+      stringToUTF8(e.key, page.keyText, 64);
+      var mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) |
+                 (e.getModifierState('AltGraph') ? 8 : 0);
+      if (_web_key(down, e.repeat ? 1 : 0, mods, page.keyCode, page.keyText)) e.preventDefault();
     },
 
     closeBox: function(number, byPlayer) {
@@ -290,8 +219,8 @@ mergeInto(LibraryManager.library, {
     requestAnimationFrame(KelvaroPage.drawFrame);
   },
 
-  // A plain modal box: caption, text, OK. Enter, Space or Escape closes it,
-  // and the keys go back to the game.
+  // A plain modal box: caption, text, OK. Its keys go to the game, which
+  // closes it (kelvaro_close_box) on those that close a box.
   kelvaro_open_box__proxy: 'sync',
   kelvaro_open_box__deps: ['$KelvaroPage'],
   kelvaro_open_box: function(number, caption, text) {
@@ -305,13 +234,6 @@ mergeInto(LibraryManager.library, {
     var ok = dialog.appendChild(document.createElement('button'));
     ok.textContent = 'OK';
     ok.addEventListener('click', function() { page.closeBox(number, true); });
-    dialog.addEventListener('keydown', function(e) {
-      e.stopPropagation();
-      if (e.key === 'Enter' || e.key === ' ' || e.key === 'Escape') {
-        e.preventDefault();
-        if (!e.repeat) page.closeBox(number, true);
-      }
-    });
     dialog.addEventListener('cancel', function(e) { e.preventDefault(); page.closeBox(number, true); });
     page.boxes[number] = dialog;
     document.body.appendChild(dialog);

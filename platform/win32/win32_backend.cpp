@@ -31,6 +31,7 @@
 #include "form.h"
 #include "trace.h"
 #include "win32_alarms.h"
+#include "win32_class_name.h"
 #include "win32_keys.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -267,7 +268,7 @@ public:
     // sees is the right one.
     void OpenWindow(TForm& form) override {
         form_ = &form;
-        RegisterWindowClass(Utf16(form.ClassName()));
+        RegisterWindowClass(Utf16(WindowClassName(form)));
         window_ = CreateWindowExW(0, windowClass_.c_str(), Utf16(form.Caption).c_str(), kWindowStyle, form.Left, form.Top,
                                   form.ClientWidth(), form.ClientHeight(), nullptr, nullptr, instance_, this);
         if (!window_) throw TPlatformError("cannot open a window: " + WindowsReason());
@@ -493,26 +494,26 @@ private:
             BoxClosed(int(msg.wParam));
             return;
         }
-        bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-        if (keyDown && msg.hwnd == window_) {
-            unsigned scanCode = unsigned((msg.lParam >> 16) & 0xFF);
-            bool extended = (msg.lParam >> 24) & 1;
-            char digit = 0;
-            if (Win32KeyByPlace(scanCode, extended, HeldModifiers(), digit)) {
-                // The digit itself, whatever the layout would type there;
-                // no WM_CHAR follows, so one press is one character.
-                if (digit) pending_.Push(TInputEvent::Char, digit);
-                DispatchMessageW(&msg);
-                return;
-            }
+        bool key = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_KEYUP ||
+                   msg.message == WM_SYSKEYUP;
+        // A key by its place needs no character: no WM_CHAR is made of it.
+        if (key && msg.hwnd == window_ && !Key(msg)) {
+            DispatchMessageW(&msg);
+            return;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
 
-    void Char(WPARAM code) {
-        if (std::optional<TInputEvent> typed = Win32TypedChar(unsigned(code), HeldModifiers()))
-            pending_.Push(std::move(*typed));
+    // True when the character Windows makes of the key is wanted.
+    bool Key(const MSG& msg) {
+        unsigned scanCode = unsigned((msg.lParam >> 16) & 0xFF);
+        bool extended = (msg.lParam >> 24) & 1;
+        bool wasDown = (msg.lParam >> 30) & 1;
+        TKeyAction action = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP ? TKeyAction::Up
+                            : wasDown                                          ? TKeyAction::Repeat
+                                                                               : TKeyAction::Down;
+        return keys_.Key(scanCode, extended, action, HeldModifiers(), pending_);
     }
 
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -520,19 +521,8 @@ private:
             case WM_CLOSE: pending_.Push(TInputEvent::CloseWindow); return 0;
             case WM_ERASEBKGND: return 1;  // the whole client area is painted
             case WM_PAINT: Paint(); return 0;
-            case WM_CHAR: Char(wParam); return 0;
-            case WM_KEYDOWN:
-                // Space clicks the focused button when it comes up, but only
-                // if it went down here: not the Space that closed a box.
-                if (wParam == VK_SPACE && !(lParam & (1 << 30))) spaceWentDown_ = true;
-                break;
-            case WM_KEYUP:
-                if (wParam == VK_SPACE && spaceWentDown_) {
-                    spaceWentDown_ = false;
-                    pending_.Push(TInputEvent::SpaceUp);
-                }
-                break;
-            case WM_KILLFOCUS: spaceWentDown_ = false; break;
+            case WM_CHAR: keys_.Char(unsigned(wParam), pending_); return 0;
+            case WM_KILLFOCUS: keys_.KeyboardLost(); break;
             case WM_LBUTTONDOWN:
                 SetCapture(window_);
                 PushMouse(TInputEvent::MouseDown, lParam);
@@ -657,7 +647,7 @@ private:
     TColor* shownBits_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0;
     int scale_ = 1;  // window pixels per scene pixel, each way
-    bool spaceWentDown_ = false;
+    TWin32Keys keys_;
     std::atomic<bool> inWindowsLoop_{false};  // a drag, a resize or the system menu; workers read it
     TEventQueue pending_;
     std::vector<std::unique_ptr<Box>> boxes_;

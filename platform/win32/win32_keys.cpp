@@ -2,44 +2,46 @@
 
 namespace {
 
-// The top-row and keypad 4, 5 and 6 by scan code; 0 for any other key.
-char DigitByPlace(unsigned scanCode, bool extended) {
-    switch (scanCode) {
-        case 0x05: return '4';
-        case 0x06: return '5';
-        case 0x07: return '6';
-        // The arrow keys share the keypad's codes, marked extended.
-        case 0x4B: return extended ? 0 : '4';
-        case 0x4C: return extended ? 0 : '5';
-        case 0x4D: return extended ? 0 : '6';
-        default: return 0;
-    }
-}
+struct TPlace {
+    unsigned scanCode;
+    bool extended;
+    TKey key;
+};
 
-bool IsChord(const TWin32Held& held) {
-    bool ctrlOfItsOwn = held.control && !held.rightAlt;  // the Ctrl that comes with AltGr is not one
-    return ctrlOfItsOwn || held.leftAlt || held.win;
+// The arrow keys share the keypad's codes, marked extended.
+constexpr TPlace kPlaces[] = {
+    {0x05, false, TKey::Top4},   {0x06, false, TKey::Top5},   {0x07, false, TKey::Top6},
+    {0x4B, false, TKey::Pad4},   {0x4C, false, TKey::Pad5},   {0x4D, false, TKey::Pad6},
+    {0x1C, false, TKey::Return}, {0x1C, true, TKey::Return},  {0x39, false, TKey::Space},
+    {0x01, false, TKey::Escape}, {0x0F, false, TKey::Tab},    {0x0E, false, TKey::Backspace},
+    {0x4B, true, TKey::Left},    {0x4D, true, TKey::Right},   {0x48, true, TKey::Up},
+    {0x50, true, TKey::Down},    {0x57, false, TKey::F11},
+};
+
+unsigned Mods(const TWin32Held& held) {
+    bool ctrlOfItsOwn = held.control && !held.rightAlt;  // the Ctrl that comes with AltGr is none
+    return (ctrlOfItsOwn ? kModCtrl : 0) | (held.leftAlt ? kModAlt : 0) | (held.win ? kModSuper : 0);
 }
 
 }  // namespace
 
-bool Win32KeyByPlace(unsigned scanCode, bool extended, const TWin32Held& held, char& digit) {
-    digit = DigitByPlace(scanCode, extended);
-    if (!digit) return false;
-    if (IsChord(held)) digit = 0;
-    return true;
+TKey Win32KeyPlace(unsigned scanCode, bool extended) {
+    for (const TPlace& p : kPlaces)
+        if (p.scanCode == scanCode && p.extended == extended) return p.key;
+    return TKey::Other;
 }
 
-std::optional<TInputEvent> Win32TypedChar(unsigned code, const TWin32Held& held) {
-    if (IsChord(held)) return std::nullopt;
-    if (code >= 0xDC00 && code < 0xE000) return std::nullopt;  // the second half of a pair: one '?' was enough
-    switch (code) {
-        case '\r': return TInputEvent{TInputEvent::Return};
-        case '\t': return TInputEvent{TInputEvent::Tab};
-        case '\b':
-        case 0x1B: return TInputEvent{TInputEvent::Char, char(code)};
-        default: break;
-    }
-    if (code < 32 || code == 127) return std::nullopt;
-    return TInputEvent{TInputEvent::Char, code < 256 ? char(code) : '?'};
+bool TWin32Keys::Key(unsigned scanCode, bool extended, TKeyAction action, const TWin32Held& held,
+                     TEventQueue& out) {
+    TKeyUse use = policy_.Key({Win32KeyPlace(scanCode, extended), action, Mods(held)}, TKeyTarget::Main, out);
+    if (action != TKeyAction::Up) typeChars_ = use == TKeyUse::Typed;
+    // A chord still goes through: Windows makes its system menu and
+    // shortcuts of it; its characters are dropped.
+    return use != TKeyUse::Used;
+}
+
+void TWin32Keys::Char(unsigned code, TEventQueue& out) {
+    if (!typeChars_) return;
+    if (code >= 0xDC00 && code < 0xE000) return;  // the second half of a pair: one '?' was enough
+    policy_.Text(code, TKeyTarget::Main, out);
 }

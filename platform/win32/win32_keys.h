@@ -1,15 +1,13 @@
-// Keys on Windows, turned into the window's input: plain data in, plain
-// data out, so the same table of presses can check them on any build.
+// Keys on Windows, translated for the input policy (input.h): plain data
+// in, plain data out, so the same table of presses can check them on any
+// build.
 //
-// The keys 4, 5 and 6 count by their place on the keyboard, top row or
-// keypad, under any layout and Num Lock state. A key pressed with Ctrl,
-// left Alt or Win held is a shortcut and gives nothing. AltGr, which types
-// characters on many layouts, is no such chord: Windows reports it as
-// right Alt with a left Ctrl of its own making.
+// A key comes as WM_KEYDOWN / WM_KEYUP (WM_SYS... with Alt) with its scan
+// code, then, once TranslateMessage has made one of it, the character the
+// layout types (WM_CHAR). AltGr, which types characters on many layouts,
+// comes as right Alt with a left Ctrl of Windows' own making.
 #pragma once
-#include <optional>
-
-#include "backend.h"
+#include "input.h"
 
 // The modifier keys held, as GetKeyState reports them.
 struct TWin32Held {
@@ -19,12 +17,20 @@ struct TWin32Held {
     bool win = false;       // either Windows key
 };
 
-// A key going down, by its scan code and extended flag (from the
-// message's lParam). True for the keys that play by their place: no
-// WM_CHAR is made for them, and `digit` is what the window receives, or 0
-// for a chord.
-bool Win32KeyByPlace(unsigned scanCode, bool extended, const TWin32Held& held, char& digit);
+// A key's place by its scan code and extended flag (from the message's lParam).
+TKey Win32KeyPlace(unsigned scanCode, bool extended);
 
-// A character Windows made of a key (WM_CHAR, one UTF-16 unit): what the
-// window receives, if anything.
-std::optional<TInputEvent> Win32TypedChar(unsigned code, const TWin32Held& held);
+class TWin32Keys {
+public:
+    // A key going down, repeating or coming up in the game's window. True
+    // when the character Windows would make of it is wanted: the message
+    // then goes through TranslateMessage.
+    bool Key(unsigned scanCode, bool extended, TKeyAction action, const TWin32Held& held, TEventQueue& out);
+    // A character Windows made of a key (WM_CHAR, one UTF-16 unit).
+    void Char(unsigned code, TEventQueue& out);
+    void KeyboardLost() { policy_.KeyboardLost(); }
+
+private:
+    TInputPolicy policy_;
+    bool typeChars_ = true;  // the last press goes by the text it types
+};

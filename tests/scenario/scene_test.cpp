@@ -22,6 +22,14 @@ int CountColor(TSurface& s, const TRect& box, TColor color) {
     return n;
 }
 
+// The pixels inside a box, row after row.
+std::vector<TColor> PixelsIn(const TSurface& s, const TRect& box) {
+    std::vector<TColor> pixels;
+    for (int y = box.Top; y < box.Bottom; ++y)
+        for (int x = box.Left; x < box.Right; ++x) pixels.push_back(s.Pixel(x, y));
+    return pixels;
+}
+
 TEST_F(GameTest, AtStartTheTitlePictureCoversTheWholeScene) {
     RunUntil(1);
     TPicture title = Title();
@@ -118,6 +126,33 @@ TEST_F(GameTest, ScoreLabelGrowsWithItsCaption) {
     int wider = Form1->Label3.Width();
     Form1->Label3.SetCaption("Score:");
     EXPECT_LT(Form1->Label3.Width(), wider);
+}
+
+// A score that changes to one of the same width (15 to 10: the digits are
+// equally wide) shows the new text: the label's pixels are those of a label
+// painted afresh with it, not the old ones left standing.
+TEST_F(GameTest, TheScoreLabelShowsANewScoreOfTheSameWidth) {
+    Key(0, '5');
+    RunUntil(1);
+    const TLabel& label = Form1->Label3;
+    ASSERT_EQ(label.Caption(), "Score:15");
+    const TRect box = label.BoundsRect();
+    std::vector<TColor> fifteen = PixelsIn(Form1->Surface(), box);
+    Key(10, '5');
+    RunUntil(11);
+    ASSERT_EQ(label.Caption(), "Score:10");
+    ASSERT_EQ(label.BoundsRect(), box) << "the digits are not equally wide in this font: pick other scores";
+
+    TForm fresh(Form1->ClientWidth(), Form1->ClientHeight());
+    TLabel ten;
+    ten.Color = label.Color;
+    ten.Font = label.Font;
+    ten.SetBounds(box.Left, box.Top, 0, 0);
+    fresh.InsertControl(ten);
+    ten.SetCaption("Score:10");
+    std::vector<TColor> expected = PixelsIn(fresh.Surface(), box);
+    EXPECT_NE(expected, fifteen);
+    EXPECT_TRUE(PixelsIn(Form1->Surface(), box) == expected) << "the label does not show \"Score:10\"";
 }
 
 TEST_F(GameTest, TheFirstSubmarineEndsTheTitleWithoutAKey) {

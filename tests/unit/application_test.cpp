@@ -8,6 +8,7 @@
 #include "application.h"
 #include "form.h"
 #include "headless.h"
+#include "win32_class_name.h"
 
 namespace game {
 class TMainForm : public TForm {
@@ -34,10 +35,10 @@ TEST(VirtualTime, TheLoopMovesTheClockToEachMomentAndOnToTheLimit) {
     Application.Shutdown();
 }
 
-// What a system that names its windows' classes (Win32) calls the window.
+// What Win32 calls the window's class (win32_class_name.cpp, plain C++).
 TEST(Form, ItsClassNameIsItsTypesNameWithoutTheNamespace) {
     game::TMainForm form;
-    EXPECT_EQ(form.ClassName(), "TMainForm");
+    EXPECT_EQ(WindowClassName(form), "TMainForm");
 }
 
 // The platform's own lines on stderr name the game by its title.

@@ -1,26 +1,26 @@
-// One table of key presses for both keyboards the game reads: SDL's on the
-// desktop (where SDL is built) and Windows' (its translation is plain data,
-// so it runs on every build). A chord with Ctrl, left Alt or Super/Win
-// gives nothing; AltGr types what the layout says, and the keys 4, 5 and 6
-// still count by their place under it.
+// One table of key presses for every keyboard the game reads: SDL's on the
+// desktop (where SDL is built), native Wayland's, Windows' and the
+// browser's (their translations are plain data, so they run on every
+// build). A chord with Ctrl, left Alt or Super/Win gives nothing; AltGr
+// types what the layout says, and the keys 4, 5 and 6 still count by their
+// place under it. The arrows steer and drop as 4, 6 and 5.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "web_keys.h"
 #include "win32_keys.h"
 #ifdef KELVARO_TEST_SDL_KEYS
 #include "sdl_keyboard.h"
 #endif
 #ifdef KELVARO_TEST_WAYLAND_KEYS
-#include <xkbcommon/xkbcommon-keysyms.h>
-
 #include "wayland_keys.h"
 #endif
 
 namespace {
 
-enum Key { Top4, Top5, Top6, Pad5, Pad6, KeyE, KeyQ, KeyX };
+enum Key { Top4, Top5, Top6, Pad5, Pad6, KeyE, KeyQ, KeyX, Left, Right, Down, Up };
 enum Held : unsigned { None = 0, Shift = 1, Ctrl = 2, LeftAlt = 4, AltGr = 8, Super = 16, NumLock = 32 };
 
 struct Press {
@@ -53,6 +53,16 @@ const Press kPresses[] = {
     {"left Alt+x", KeyX, LeftAlt, "x", ""},
     {"Super+x", KeyX, Super, "x", ""},
     {"Ctrl+x", KeyX, Ctrl, nullptr, ""},
+
+    {"Left", Left, None, nullptr, "4"},
+    {"Right", Right, None, nullptr, "6"},
+    {"Down", Down, None, nullptr, "5"},
+    {"Up", Up, None, nullptr, ""},
+    {"Shift+Right", Right, Shift, nullptr, "6"},
+    {"AltGr+Left", Left, AltGr, nullptr, "4"},
+    {"left Alt+Left", Left, LeftAlt, nullptr, ""},
+    {"Ctrl+Right", Right, Ctrl, nullptr, ""},
+    {"Super+Down", Down, Super, nullptr, ""},
 };
 
 std::string Describe(const TEventQueue& events) {
@@ -73,41 +83,92 @@ unsigned FirstCodePoint(const char* text) {
 
 // ---- Windows ---------------------------------------------------------------------
 
-unsigned ScanCode(Key key) {
-    switch (key) {
-        case Top4: return 0x05;
-        case Top5: return 0x06;
-        case Top6: return 0x07;
-        case Pad5: return 0x4C;
-        case Pad6: return 0x4D;
-        case KeyE: return 0x12;
-        case KeyQ: return 0x10;
-        case KeyX: return 0x2D;
-    }
-    return 0;
+struct ScanCode {
+    unsigned code;
+    bool extended;  // the arrows share the keypad's codes, marked extended
+};
+
+ScanCode ScanCodeOf(Key key) {
+    const ScanCode codes[] = {{0x05, false}, {0x06, false}, {0x07, false}, {0x4C, false},
+                              {0x4D, false}, {0x12, false}, {0x10, false}, {0x2D, false},
+                              {0x4B, true},  {0x4D, true},  {0x50, true},  {0x48, true}};
+    return codes[key];
 }
 
 // A press as Windows delivers it: the key goes down, then, unless it went
-// by its place, the character the layout makes of it.
+// by its place or is a key that types nothing, the character the layout
+// makes of it; then the key comes up.
 std::string OnWindows(const Press& p) {
     TWin32Held held;
     held.control = p.held & (Ctrl | AltGr);  // Windows' AltGr comes with a left Ctrl
     held.leftAlt = p.held & LeftAlt;
     held.rightAlt = p.held & AltGr;
     held.win = p.held & Super;
+    TWin32Keys keys;
     TEventQueue out;
-    char digit = 0;
-    if (Win32KeyByPlace(ScanCode(p.key), false, held, digit)) {
-        if (digit) out.Push(TInputEvent::Char, digit);
-    } else if (p.text) {
-        if (std::optional<TInputEvent> typed = Win32TypedChar(FirstCodePoint(p.text), held))
-            out.Push(typed->kind, typed->ch);
-    }
+    ScanCode at = ScanCodeOf(p.key);
+    if (keys.Key(at.code, at.extended, TKeyAction::Down, held, out) && p.text) keys.Char(FirstCodePoint(p.text), out);
+    keys.Key(at.code, at.extended, TKeyAction::Up, held, out);
     return Describe(out);
 }
 
 TEST(KeyChords, OnWindows) {
     for (const Press& p : kPresses) EXPECT_EQ(OnWindows(p), p.received) << p.what;
+}
+
+// ---- The browser -------------------------------------------------------------------
+
+// A press as the page hands it over: KeyboardEvent.code names the place,
+// KeyboardEvent.key the text (or a name, for a key that types none).
+TWebKey WebKey(const Press& p, bool down) {
+    const char* const places[] = {"Digit4", "Digit5", "Digit6", "Numpad5",   "Numpad6",   "KeyE",
+                                  "KeyQ",   "KeyX",   "ArrowLeft", "ArrowRight", "ArrowDown", "ArrowUp"};
+    TWebKey key;
+    key.code = places[p.key];
+    key.key = p.text ? p.text : "Unidentified";
+    key.down = down;
+    key.ctrl = p.held & (Ctrl | AltGr);  // AltGr as browsers on Windows report it
+    key.alt = p.held & (LeftAlt | AltGr);
+    key.meta = p.held & Super;
+    key.altGraph = p.held & AltGr;
+    return key;
+}
+
+std::string OnTheWeb(const Press& p) {
+    TWebKeys keys;
+    TEventQueue out;
+    keys.Translate(WebKey(p, true), TKeyTarget::Main, out);
+    keys.Translate(WebKey(p, false), TKeyTarget::Main, out);
+    return Describe(out);
+}
+
+TEST(KeyChords, InTheBrowser) {
+    for (const Press& p : kPresses) EXPECT_EQ(OnTheWeb(p), p.received) << p.what;
+}
+
+// What the page keeps from the browser: what the game took (no scrolling,
+// no find-as-you-type); shortcuts and keys that play no part stay the
+// browser's (Ctrl+R, F5, F11).
+TEST(KeyChords, InTheBrowserShortcutsStayTheBrowsers) {
+    struct Case {
+        const char* code;
+        const char* key;
+        bool ctrl;
+        bool kept;
+    } cases[] = {
+        {"Digit6", "-", false, true}, {"ArrowDown", "ArrowDown", false, true}, {"Space", " ", false, true},
+        {"KeyX", "x", false, true},   {"KeyR", "r", true, false},             {"F5", "F5", false, false},
+        {"F11", "F11", false, false}, {"ShiftLeft", "Shift", false, false},   {"ArrowUp", "ArrowUp", false, false},
+    };
+    for (const Case& c : cases) {
+        TWebKeys keys;
+        TEventQueue out;
+        TWebKey key;
+        key.code = c.code;
+        key.key = c.key;
+        key.ctrl = c.ctrl;
+        EXPECT_EQ(keys.Translate(key, TKeyTarget::Main, out), c.kept) << c.code;
+    }
 }
 
 // ---- SDL ---------------------------------------------------------------------------
@@ -116,9 +177,11 @@ TEST(KeyChords, OnWindows) {
 
 SDL_Event KeyEvent(Uint32 type, const Press& p) {
     // Where each key is, and what SDL calls it (the same on every layout for these).
-    const SDL_Scancode places[] = {SDL_SCANCODE_4, SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_KP_5,
-                                   SDL_SCANCODE_KP_6, SDL_SCANCODE_E, SDL_SCANCODE_Q, SDL_SCANCODE_X};
-    const SDL_Keycode names[] = {SDLK_4, SDLK_5, SDLK_6, SDLK_KP_5, SDLK_KP_6, SDLK_e, SDLK_q, SDLK_x};
+    const SDL_Scancode places[] = {SDL_SCANCODE_4,    SDL_SCANCODE_5,     SDL_SCANCODE_6,    SDL_SCANCODE_KP_5,
+                                   SDL_SCANCODE_KP_6, SDL_SCANCODE_E,     SDL_SCANCODE_Q,    SDL_SCANCODE_X,
+                                   SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN, SDL_SCANCODE_UP};
+    const SDL_Keycode names[] = {SDLK_4, SDLK_5, SDLK_6, SDLK_KP_5, SDLK_KP_6, SDLK_e,
+                                 SDLK_q, SDLK_x, SDLK_LEFT, SDLK_RIGHT, SDLK_DOWN, SDLK_UP};
     Uint16 mod = 0;
     if (p.held & Shift) mod |= KMOD_LSHIFT;
     if (p.held & Ctrl) mod |= KMOD_LCTRL;
@@ -163,10 +226,9 @@ TEST(KeyChords, OnTheSdlDesktop) {
 // A key as xkbcommon reads it through the compositor's keymap: evdev's
 // code for its place, the keysym and text the layout gives it now.
 TWaylandKey WaylandKey(const Press& p, bool down) {
-    const std::uint32_t places[] = {5, 6, 7, 76, 77, 18, 16, 45};
+    const std::uint32_t places[] = {5, 6, 7, 76, 77, 18, 16, 45, 105, 106, 108, 103};
     TWaylandKey key;
     key.code = places[p.key];
-    key.sym = p.text ? 0x1000000 + FirstCodePoint(p.text) : 0;  // xkbcommon's keysym for a Unicode character
     key.text = p.text ? p.text : "";
     key.down = down;
     key.ctrl = p.held & Ctrl;
@@ -178,8 +240,8 @@ TWaylandKey WaylandKey(const Press& p, bool down) {
 std::string OnWayland(const Press& p) {
     TWaylandKeys keys;
     TEventQueue out;
-    keys.Translate(WaylandKey(p, true), TWaylandKeyTarget::Main, out);
-    keys.Translate(WaylandKey(p, false), TWaylandKeyTarget::Main, out);
+    keys.Translate(WaylandKey(p, true), TKeyTarget::Main, out);
+    keys.Translate(WaylandKey(p, false), TKeyTarget::Main, out);
     return Describe(out);
 }
 
@@ -195,10 +257,9 @@ std::string Kinds(const TEventQueue& events) {
     return out;
 }
 
-TWaylandKey Named(std::uint32_t code, std::uint32_t sym, bool down, const char* text = "") {
+TWaylandKey Named(std::uint32_t code, bool down, const char* text = "") {
     TWaylandKey key;
     key.code = code;
-    key.sym = sym;
     key.down = down;
     key.text = text;
     return key;
@@ -212,29 +273,29 @@ TEST(KeyChords, OnNativeWaylandKeysInABoxCloseItOnly) {
         TWaylandKey down, up;
         std::string inBox, inGame;
     } cases[] = {
-        {"Return", Named(28, XKB_KEY_Return, true, "\r"), Named(28, XKB_KEY_Return, false), "<CloseBox>", "<Return>"},
-        {"keypad Enter", Named(96, XKB_KEY_KP_Enter, true, "\r"), Named(96, XKB_KEY_KP_Enter, false), "<CloseBox>",
+        {"Return", Named(28, true, "\r"), Named(28, false), "<CloseBox>", "<Return>"},
+        {"keypad Enter", Named(96, true, "\r"), Named(96, false), "<CloseBox>",
          "<Return>"},
-        {"Escape", Named(1, XKB_KEY_Escape, true, "\x1b"), Named(1, XKB_KEY_Escape, false), "<CloseBox>", "\x1b"},
-        {"Space", Named(57, XKB_KEY_space, true, " "), Named(57, XKB_KEY_space, false), "<CloseBox>", "<SpaceUp>"},
-        {"x", Named(45, XKB_KEY_x, true, "x"), Named(45, XKB_KEY_x, false), "", "x"},
-        {"6", Named(7, XKB_KEY_6, true, "6"), Named(7, XKB_KEY_6, false), "", "6"},
+        {"Escape", Named(1, true, "\x1b"), Named(1, false), "<CloseBox>", "\x1b"},
+        {"Space", Named(57, true, " "), Named(57, false), "<CloseBox>", " <SpaceUp>"},
+        {"x", Named(45, true, "x"), Named(45, false), "", "x"},
+        {"6", Named(7, true, "6"), Named(7, false), "", "6"},
     };
     for (const Case& c : cases) {
         TWaylandKeys keys;
         TEventQueue box, game;
-        keys.Translate(c.down, TWaylandKeyTarget::Box, box);
-        keys.Translate(c.up, TWaylandKeyTarget::Box, box);
+        keys.Translate(c.down, TKeyTarget::Box, box);
+        keys.Translate(c.up, TKeyTarget::Box, box);
         EXPECT_EQ(Kinds(box), c.inBox) << c.what << " in a box";
-        keys.Translate(c.down, TWaylandKeyTarget::Main, game);
-        keys.Translate(c.up, TWaylandKeyTarget::Main, game);
+        keys.Translate(c.down, TKeyTarget::Main, game);
+        keys.Translate(c.up, TKeyTarget::Main, game);
         EXPECT_EQ(Kinds(game), c.inGame) << c.what << " in the game";
     }
     // Down in the box (closing it), up in the game: no click.
     TWaylandKeys keys;
     TEventQueue out;
-    keys.Translate(Named(57, XKB_KEY_space, true, " "), TWaylandKeyTarget::Box, out);
-    keys.Translate(Named(57, XKB_KEY_space, false), TWaylandKeyTarget::Main, out);
+    keys.Translate(Named(57, true, " "), TKeyTarget::Box, out);
+    keys.Translate(Named(57, false), TKeyTarget::Main, out);
     EXPECT_EQ(Kinds(out), "<CloseBox>");
 }
 

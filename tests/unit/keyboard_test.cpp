@@ -39,6 +39,10 @@ const Press kPresses[] = {
     {"us", "Tab", SDL_SCANCODE_TAB, SDLK_TAB, 0, nullptr, "<Tab>"},
     {"us", "Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, nullptr, "\x1b"},
     {"us", "Shift", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, nullptr, ""},
+    {"us", "Left steers as 4", SDL_SCANCODE_LEFT, SDLK_LEFT, 0, nullptr, "4"},
+    {"us", "Right steers as 6", SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, nullptr, "6"},
+    {"us", "Down drops as 5", SDL_SCANCODE_DOWN, SDLK_DOWN, 0, nullptr, "5"},
+    {"us", "Up", SDL_SCANCODE_UP, SDLK_UP, 0, nullptr, ""},
 
     {"fr", "4 types '", SDL_SCANCODE_4, SDLK_4, 0, "'", "4"},
     {"fr", "5 types (", SDL_SCANCODE_5, SDLK_5, 0, "(", "5"},
@@ -86,6 +90,7 @@ const Press kPresses[] = {
     {"chord", "fr Alt+4", SDL_SCANCODE_4, SDLK_4, KMOD_LALT, "'", ""},
     {"chord", "Ctrl+Return", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, nullptr, ""},
     {"chord", "Alt+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT, nullptr, ""},
+    {"chord", "Ctrl+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, nullptr, ""},
 };
 
 std::string Describe(const TEventQueue& events) {
@@ -171,7 +176,8 @@ TEST(Keyboard, AHeldKeyRepeatsOneCharacterAtATime) {
     const Press frSix{"fr", "6 held", SDL_SCANCODE_6, SDLK_6, 0, "-", "6"};
     const Press keypadFour{"keypad", "4 held, Num Lock off", SDL_SCANCODE_KP_4, SDLK_KP_4, 0, nullptr, "4"};
     const Press usX{"us", "x held", SDL_SCANCODE_X, SDLK_x, 0, "x", "x"};
-    for (const Press& p : {frSix, keypadFour, usX}) {
+    const Press right{"us", "Right held", SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, nullptr, "6"};
+    for (const Press& p : {frSix, keypadFour, usX, right}) {
         TKeyboard keyboard;
         TEventQueue out;
         keyboard.Translate(KeyEvent(SDL_KEYDOWN, p), TKeyTarget::Main, out);
@@ -202,6 +208,7 @@ TEST(Keyboard, KeysInAMessageBoxCloseItAndReachNothingElse) {
         {"us", "space", SDL_SCANCODE_SPACE, SDLK_SPACE, 0, " ", "<CloseBox>"},
         {"us", "Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, nullptr, "<CloseBox>"},
         {"fr", "6", SDL_SCANCODE_6, SDLK_6, 0, "-", ""},
+        {"us", "Down", SDL_SCANCODE_DOWN, SDLK_DOWN, 0, nullptr, ""},
         {"us", "x", SDL_SCANCODE_X, SDLK_x, 0, "x", ""},
     };
     ExpectEachPressAlone(closers, TKeyTarget::Box);

@@ -63,13 +63,17 @@ TEST_F(SchedulerTest, TimerLeftEnabledFiresAgainEachInterval) {
     TTimer timer;
     timer.Interval = 10;
     int fired = 0;
+    std::vector<TMicros> at;
     timer.OnTimer = [&] {
+        at.push_back(clock.Now());
         if (++fired == 4) timer.SetEnabled(false);
     };
     timer.SetEnabled(true);
     RunUntil(1000);
     EXPECT_EQ(fired, 4);
     EXPECT_FALSE(timer.Enabled());
+    // One interval apart: a timer its handler leaves enabled is not due again at once.
+    EXPECT_EQ(at, (std::vector<TMicros>{10000, 20000, 30000, 40000}));
 }
 
 TEST_F(SchedulerTest, SynchronizeRunsOnTheUiThreadAndBlocksTheCaller) {

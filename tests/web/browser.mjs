@@ -37,41 +37,17 @@ export function installLooks() {
   const same = (d, i, c) => d[i] === c[0] && d[i + 1] === c[1] && d[i + 2] === c[2];
   // The canvas as shown, copied into a canvas of the test's own (the game's
   // may belong to a worker).
-  // Scene pixels are read where the game shows the scene on the canvas
-  // (the canvas holds the room the page gives it: see sceneRect), one
-  // canvas pixel each where the scene is shown crisp.
   const scratch = document.createElement('canvas');
   const pixels = (x, y, w, h) => {
     scratch.width = w;
     scratch.height = h;
     const context = scratch.getContext('2d', { willReadFrequently: true });
-    context.imageSmoothingEnabled = false;
-    const s = window.KelvaroSceneRect ? window.KelvaroSceneRect() : { left: 0, top: 0, right: 1073, bottom: 721 };
-    const sx = (s.right - s.left) / 1073, sy = (s.bottom - s.top) / 721;
-    context.drawImage(document.getElementById('game'), s.left + x * sx, s.top + y * sy, w * sx, h * sy, 0, 0, w, h);
+    context.drawImage(document.getElementById('game'), x, y, w, h, 0, 0, w, h);
     return context.getImageData(0, 0, w, h).data;
-  };
-  // The canvas's own pixels in a rectangle of it (all of them by default),
-  // with where the game says the scene lies and the canvas's size in pixels.
-  const room = (x = 0, y = 0, w = 0, h = 0) => {
-    const s = window.KelvaroSceneRect();
-    w = w || s.width;
-    h = h || s.height;
-    scratch.width = w;
-    scratch.height = h;
-    const context = scratch.getContext('2d', { willReadFrequently: true });
-    context.drawImage(document.getElementById('game'), -x, -y);
-    return { ...s, x, y, w, h, data: Array.from(context.getImageData(0, 0, w, h).data) };
   };
   const row = (y, from = 0, to = 1073) => pixels(from, y, to - from, 1);
   const column = (x, from, to) => pixels(x, from, 1, to - from);
   window.looks = {
-    room,
-    // The scene shown in whole blocks, where a scene pixel's place is exact.
-    crisp: () => {
-      const s = window.KelvaroSceneRect ? window.KelvaroSceneRect() : { left: 0, top: 0, right: 1073, bottom: 721 };
-      return (s.right - s.left) % 1073 === 0 && (s.bottom - s.top) % 721 === 0;
-    },
     pixel: (x, y) => Array.from(row(y, x, x + 1).slice(0, 3)),
     // The hull's left edge: the first pixel of the row through it, inside
     // the sky's outline, that is not sky.
@@ -124,18 +100,15 @@ export async function waitFor(page, expression, arg = null, timeout = deadline) 
 }
 
 export const hullLeft = (page) => page.evaluate(() => looks.hullLeft());
-// Where the scene is scaled smoothly (a phone), an edge is read within a pixel.
-export const waitForHullAt = (page, x) => waitFor(page, 'Math.abs(looks.hullLeft() - arg) <= (looks.crisp() ? 0 : 1)', x);
+export const waitForHullAt = (page, x) => waitFor(page, 'looks.hullLeft() === arg', x);
 
 // Where the canvas is on the page, to click a point of the scene.
 export async function sceneToPage(page, x, y) {
   const box = await page.evaluate(() => {
     const r = document.getElementById('game').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height, scene: window.KelvaroSceneRect() };
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
-  const s = box.scene;
-  const roomX = s.left + (x + 0.5) * (s.right - s.left) / width, roomY = s.top + (y + 0.5) * (s.bottom - s.top) / height;
-  return { x: box.left + roomX * box.width / s.width, y: box.top + roomY * box.height / s.height };
+  return { x: box.left + (x + 0.5) * box.width / width, y: box.top + (y + 0.5) * box.height / height };
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

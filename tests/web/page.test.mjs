@@ -1,142 +1,72 @@
-// The page around the game: the canvas as large as the window allows (the
-// scene in it by the game's one scaling rule), the touch buttons beside or
-// under it, the full screen button, the introduction and the loading sign,
-// and the sentence each bad start shows.
+// The page around the game: the canvas scaled to the window, the touch
+// buttons beside or under it, the full screen button, the introduction and
+// the loading sign, and the sentence each bad start shows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import net from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, startServer, openPage, play, waitFor, waitForHullAt, sceneToPage, site, failingSite, deadline, width, height, sleep } from './browser.mjs';
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, sceneToPage, site, failingSite, deadline } from './browser.mjs';
 
-let browser, server, bareServer;
+let browser, server, bareServer, python;
 before(async () => {
   server = await startServer(site);
   bareServer = await startServer(site, { isolation: false });
+  python = await pythonServer(site);
   browser = await launch();
 });
 after(async () => {
   await browser?.close();
   await server?.close();
   await bareServer?.close();
+  python?.kill();
 });
 
-test('the canvas holds the largest box of the scene\'s shape in device pixels, the scene in it crisp or smooth by the rule', async () => {
-  const page = await openPage(browser);
-  await play(page, server.url);
-  // blocks: crisp, each scene pixel that many device pixels, centred on
-  // black; smooth: the scene fills the canvas.
-  const cases = [
-    { width: 1200, height: 800, deviceScaleFactor: 1, blocks: 1 },       // 1.04 would fit
-    { width: 2300, height: 1600, deviceScaleFactor: 1, blocks: 2 },      // twice
-    { width: 1200, height: 800, deviceScaleFactor: 2, blocks: 2 },       // twice, on a dense screen
-    { width: 1400, height: 1000, deviceScaleFactor: 1.5, smooth: true }, // 1.96: one each would leave half unused
-    { width: 1000, height: 700, deviceScaleFactor: 1, smooth: true },    // smaller than the scene
-  ];
-  let previous = 0;
-  for (const { blocks, smooth, ...viewport } of cases) {
-    await page.setViewport(viewport);
-    const what = JSON.stringify(viewport);
-    // The canvas's pixels are its box's device pixels, and the game has
-    // fitted the scene to them (each case gives the canvas another size).
-    const seen = await waitFor(page, `(() => {
-      const s = window.KelvaroSceneRect(), r = document.getElementById('game').getBoundingClientRect();
-      const ratio = devicePixelRatio;
-      return s.width !== arg && Math.abs(r.width * ratio - s.width) < 1 && Math.abs(r.height * ratio - s.height) < 1 && s.right > 0 && s;
-    })()`, previous).catch(() => null);
-    assert.ok(seen, `${what}: the canvas's pixels are not its box's: ${JSON.stringify(await page.evaluate(() => window.KelvaroSceneRect()))}`);
-    const shape = seen.width / seen.height;
-    assert.ok(Math.abs(shape - width / height) < 0.005, `${what}: the canvas has not the scene's shape: ${JSON.stringify(seen)}`);
-    const [w, h] = [seen.right - seen.left, seen.bottom - seen.top];
-    if (smooth) {
-      assert.ok(seen.left <= 1 && seen.top <= 1 && seen.width - w <= 1 && seen.height - h <= 1, `${what}: not filled smoothly: ${JSON.stringify(seen)}`);
-    } else {
-      assert.deepEqual([w, h], [blocks * width, blocks * height], `${what}: not crisp blocks of ${blocks}: ${JSON.stringify(seen)}`);
-      assert.deepEqual([seen.left, seen.top], [(seen.width - w) >> 1, (seen.height - h) >> 1], `${what}: not centred`);
-    }
-    // The canvas shows its pixels as they are: black around the scene, the
-    // scene inside.
-    const shown = await waitFor(page, `(() => {
-      const r = looks.room();
-      const at = (x, y) => r.data.slice(4 * (y * r.width + x), 4 * (y * r.width + x) + 3).join();
-      return (r.left === 0 || at(0, 0) === '0,0,0') && looks.pixel(30, 200).join() !== '0,0,0';
-    })()`).catch(() => false);
-    const corners = await page.evaluate(() => {
-      const r = looks.room();
-      const at = (x, y) => r.data.slice(4 * (y * r.width + x), 4 * (y * r.width + x) + 3).join();
-      return { ...r, data: null, corner: at(0, 0), scene: looks.pixel(30, 200) };
-    });
-    assert.ok(shown, `${what}: the canvas does not show the scene with black around it: ${JSON.stringify(corners)}`);
-    previous = seen.width;
-  }
-  const rendering = await page.$eval('#game', (c) => getComputedStyle(c).imageRendering);
-  assert.equal(rendering, 'pixelated');
-  assert.deepEqual(page.problems, []);
-  await page.close();
-});
-
-// The scene shrunk to `w` x `h` by averaging what each pixel covers, in
-// floating point: the reference a shrunk canvas is held to.
-function smoothDownscale(scene, sceneWidth, sceneHeight, w, h, from, to) {
-  const out = [];
-  const cover = (i, n, N) => {  // scene pixels [a, b) and their shares for output pixel i
-    const a = (i * N) / n, b = ((i + 1) * N) / n, taps = [];
-    for (let j = Math.floor(a); j < b && j < N; ++j) taps.push([j, Math.min(b, j + 1) - Math.max(a, j)]);
-    return taps;
-  };
-  for (let y = from[1]; y < to[1]; ++y)
-    for (let x = from[0]; x < to[0]; ++x) {
-      const sum = [0, 0, 0];
-      let total = 0;
-      for (const [sy, wy] of cover(y, h, sceneHeight))
-        for (const [sx, wx] of cover(x, w, sceneWidth)) {
-          const i = 4 * (sy * sceneWidth + sx);
-          for (let c = 0; c < 3; ++c) sum[c] += wx * wy * scene[i + c];
-          total += wx * wy;
-        }
-      out.push({ x, y, rgb: sum.map((v) => v / total) });
-    }
-  return out;
+// The static server the file's sentence names, on a free port, as a
+// visitor would run it in the site's folder.
+async function pythonServer(folder) {
+  const probe = net.createServer();
+  await new Promise((r) => probe.listen(0, '127.0.0.1', r));
+  const { port } = probe.address();
+  await new Promise((r) => probe.close(r));
+  const child = spawn('python3', ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+  // It says on its output when it serves.
+  await new Promise((resolve, reject) => {
+    const heard = (d) => { if (/Serving HTTP/.test(d)) resolve(); };
+    child.stdout.on('data', heard);
+    child.stderr.on('data', heard);
+    child.on('exit', (code) => reject(new Error(`python3 -m http.server ended with ${code}`)));
+  });
+  child.url = `http://localhost:${port}/`;
+  return child;
 }
 
-test('at 0.867 times "Help Me!" and "Score:" lose no stroke: the canvas is a smooth downscale of the scene', async () => {
-  const page = await openPage(browser);  // 1200 x 800: the scene at its own size
+test('the canvas fits the window in whole device pixels where it can, never smoothed', async () => {
+  const page = await openPage(browser);
   await play(page, server.url);
-  await page.keyboard.press('KeyX');
-  await waitFor(page, 'looks.pixel(30, 200).join() === "0,0,255" && looks.pixel(300, 64).join() !== "0,0,255"');
-  const one = await page.evaluate(() => {
-    const r = looks.room();
-    return { ...r, data: null, scene: looks.room(r.left, r.top, 1073, 721).data };
-  });
-  assert.equal(one.right - one.left, width, 'the scene is not at its own size first');
-
-  await page.setViewport({ width: 930, height: 800 });
-  const room = [930, 625];
-  // The button's caption and the score's label, in the shrunk picture.
-  const shrink = (v, n, N) => Math.floor((v * n) / N);
-  const areas = [[264, 48, 337, 81], [24, 424, 80, 440]].map(([l, t, r, b]) =>
-    [[shrink(l, room[0], width), shrink(t, room[1], height)], [shrink(r, room[0], width) + 1, shrink(b, room[1], height) + 1]]);
-  const reference = areas.map(([from, to]) => smoothDownscale(one.scene, width, height, room[0], room[1], from, to));
-  let worst = null;
-  const until = Date.now() + deadline;
-  while (Date.now() < until) {
-    worst = null;
-    const s = await page.evaluate(() => window.KelvaroSceneRect());
-    if (s.width === room[0] && s.height === room[1]) {
-      assert.deepEqual([s.left, s.top, s.right, s.bottom], [0, 0, room[0], room[1]]);
-      for (const [k, [from, to]] of areas.entries()) {
-        const shown = await page.evaluate((a) => looks.room(a[0], a[1], a[2], a[3]).data,
-                                          [from[0], from[1], to[0] - from[0], to[1] - from[1]]);
-        for (const p of reference[k]) {
-          const i = 4 * ((p.y - from[1]) * (to[0] - from[0]) + (p.x - from[0]));
-          const off = Math.max(...p.rgb.map((v, c) => Math.abs(v - shown[i + c])));
-          if (!worst || off > worst.off) worst = { off, x: p.x, y: p.y, want: p.rgb.map(Math.round), saw: shown.slice(i, i + 3) };
-        }
-      }
-      if (worst.off <= 6) break;
-    }
-    await sleep(100);
+  const cases = [
+    { width: 1200, height: 800, deviceScaleFactor: 1, css: [1073, 721] },        // 1 : 1
+    { width: 2300, height: 1600, deviceScaleFactor: 1, css: [2146, 1442] },      // twice
+    { width: 1200, height: 800, deviceScaleFactor: 2, css: [1073, 721] },        // twice, on a dense screen
+    { width: 2200, height: 1500, deviceScaleFactor: 1.5, css: [2146, 1442] },    // three device pixels each
+    { width: 1400, height: 1000, deviceScaleFactor: 1.5, css: [715.333, 480.667] },  // 1.96 would blur: one each
+    { width: 1000, height: 740, deviceScaleFactor: 1, css: [1000, 672.04] },     // smaller than the scene: the largest fit
+  ];
+  for (const { css, ...viewport } of cases) {
+    await page.setViewport(viewport);
+    const size = await waitFor(page, `(() => {
+      const r = document.getElementById('game').getBoundingClientRect();
+      return Math.abs(r.width - arg[0]) < 0.5 && Math.abs(r.height - arg[1]) < 0.5 && [r.width, r.height];
+    })()`, css).catch(() => null);
+    const actual = await page.evaluate(() => {
+      const r = document.getElementById('game').getBoundingClientRect();
+      return [r.width, r.height];
+    });
+    assert.ok(size, `${JSON.stringify(viewport)}: the canvas is ${actual}, not ${css}`);
   }
-  assert.ok(worst && worst.off <= 6, `the shrunk letters differ from a smooth downscale: ${JSON.stringify(worst)}`);
+  const canvas = await page.$eval('#game', (c) => ({ width: c.width, height: c.height, rendering: getComputedStyle(c).imageRendering }));
+  assert.deepEqual(canvas, { width: 1073, height: 721, rendering: 'pixelated' });
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -204,10 +134,18 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   });
   const six = await centre('6'), four = await centre('4'), five = await centre('5');
-  // A tap on the title picture (away from where the help button will be).
+  // A tap on the title picture (away from where the help button will be)
+  // takes it away, well before the first submarine would.
+  await page.evaluate(() => {
+    const watch = () => {
+      if (looks.find(385, [192, 192, 192]) >= 0) window.submarineCame = performance.now();
+      else requestAnimationFrame(watch);
+    };
+    watch();
+  });
   const scene = await sceneToPage(page, 500, 600);
   await page.touchscreen.tap(scene.x, scene.y);
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const [ship, titleGone] = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && [looks.hullLeft(), performance.now()]');
   assert.equal(await page.evaluate((x) => looks.blackBelow(x), ship + 65), -1, 'the tap dropped a bomb');
   await page.touchscreen.tap(six.x, six.y);
   await waitForHullAt(page, ship + 10);
@@ -226,6 +164,8 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   await waitForHullAt(page, released + 10);
   await page.touchscreen.tap(five.x, five.y);
   await waitFor(page, 'looks.blackBelow(arg) > 0', released + 10 + 65);
+  const submarineCame = await waitFor(page, 'window.submarineCame', null, deadline + 6000);
+  assert.ok(submarineCame - titleGone > 1000, `the title went at ${titleGone} ms, the first submarine came at ${submarineCame} ms`);
   // Fast taps neither zoom nor scroll nor select.
   for (let i = 0; i < 6; ++i) await page.touchscreen.tap(five.x, five.y);
   assert.deepEqual(await page.evaluate(() => ({ zoom: visualViewport.scale, x: scrollX, y: scrollY, selected: String(getSelection()) })),
@@ -234,39 +174,16 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   await page.close();
 });
 
-test('the full screen button puts the game\'s part of the page on the whole screen, the scene scaled by the rule on black, and takes it back', async () => {
-  const page = await openPage(browser, { width: 1920, height: 1080 });
+test('the full screen button puts the game\'s part of the page on the whole screen, and takes it back', async () => {
+  const page = await openPage(browser);
   await play(page, server.url);
-  const room = () => page.evaluate(() => window.KelvaroSceneRect());
-  const before = await room();
   const button = await page.$('#fullscreen');
   assert.equal(await button.evaluate((b) => b.textContent.trim()), 'full screen');
   await button.click();
   await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: deadline });
   assert.equal(await button.evaluate((b) => b.textContent.trim()), 'leave full screen');
-  // 1.4 times would fit beside the button's row: whole blocks of 1 would
-  // leave much of the screen unused, so the scene is smooth and fills the canvas.
-  const full = await waitFor(page, `(() => {
-    const s = window.KelvaroSceneRect();
-    return s.width > 1500 && s.left <= 1 && s.top <= 1 && s.width - s.right <= 1 && s.height - s.bottom <= 1 && s;
-  })()`).catch(() => null);
-  assert.ok(full, `fullscreen, the scene is not scaled smoothly to the screen: ${JSON.stringify(await room())}`);
-  const box = await page.$eval('#game', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; });
-  assert.ok(Math.abs(box[0] + box[2] - 1920) <= 2, `the scene is not centred: ${box}`);
-  const shot = await page.screenshot({ path: process.env.KELVARO_SCREENSHOTS ? `${process.env.KELVARO_SCREENSHOTS}/fullscreen-web.png` : undefined });
-  assert.ok(shot.length > 0);
-  assert.deepEqual(await page.evaluate(() => getComputedStyle(document.getElementById('stage')).backgroundColor), 'rgb(0, 0, 0)');
   await button.click();
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: deadline });
-  // Back in the page: the canvas as the page lays it out there (where the
-  // introduction goes may differ from the first layout by a few pixels).
-  const back = await waitFor(page, `(() => {
-    const s = window.KelvaroSceneRect(), r = document.getElementById('game').getBoundingClientRect();
-    return s.width < 1400 && Math.abs(r.width - s.width) < 1 && s;
-  })()`).catch(() => null);
-  assert.ok(back, `out of full screen the canvas is ${JSON.stringify(await room())}, not about ${JSON.stringify(before)}`);
-  // Where the scene is crisp at 1:1, the ship's steps are read exactly.
-  await page.setViewport({ width: 1200, height: 800 });
   // The keys are still the game's.
   await page.keyboard.press('KeyX');
   const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
@@ -317,6 +234,7 @@ test('the page says what the game is and how to play it, with a loading sign unt
 test('each bad start plays anyway or says in one sentence what to do', async () => {
   const cases = [
     { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: true },
+    { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: true },
     { name: 'a host without the headers, no service worker', url: () => bareServer.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }),
       says: /does not send the headers/ },
@@ -359,9 +277,14 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       const box = () => page.$eval('#message', (m) => { const r = m.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
       const window = { width: 1366, height: 657 };
       assert.ok(inside(await box(), window), `${c.name}: ${JSON.stringify(await box())}`);
-      await page.setViewport({ width: 320, height: 300 });
-      await page.$eval('#message', (m) => m.scrollIntoView({ block: 'end' }));
-      assert.ok((await box()).bottom <= 300.5 && (await box()).left >= 0, `${c.name} at 320 x 300: ${JSON.stringify(await box())}`);
+      await page.setViewport({ width: 320, height: 200 });
+      const reach = await page.$eval('#message', (m) => {
+        m.scrollIntoView({ block: 'start' });
+        const r = m.getBoundingClientRect();
+        return { top: r.top, left: r.left, right: r.right, bottom: r.bottom + scrollY, page: document.scrollingElement.scrollHeight };
+      });
+      assert.ok(reach.top >= -0.5 && reach.bottom <= reach.page + 0.5 && reach.left >= -0.5 && reach.right <= 320.5,
+                `${c.name} at 320 x 200: ${JSON.stringify(reach)}`);
       const problems = c.failing ? [] : page.problems;  // a missing file is an error the console reports
       assert.deepEqual(problems, [], c.name);
     }

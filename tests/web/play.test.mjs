@@ -98,6 +98,18 @@ test('5 drops a bomb under the ship and it sinks', async () => {
   await page.close();
 });
 
+test('the arrows play as the digits: Right and Left steer by 10, Down drops a bomb', async () => {
+  const { page, ship } = await playing();
+  await page.keyboard.press('ArrowRight');
+  await waitForHullAt(page, ship + 10);
+  await page.keyboard.press('ArrowLeft');
+  await waitForHullAt(page, ship);
+  await page.keyboard.press('ArrowDown');
+  await waitFor(page, 'looks.blackBelow(arg) > 0', ship + 65);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('the help button opens both boxes in turn while the game goes on; then the keys steer again', async () => {
   const { page, ship } = await playing();
   const help = await sceneToPage(page, 264 + 36, 48 + 16);
@@ -175,4 +187,42 @@ test('a bomb dropped in the first submarine\'s path blows it up', async () => {
     // A busy machine may let the bomb come late; one more game.
     assert.ok(attempt < 2, 'no blast was seen under the ship in two games');
   }
+});
+
+test('nothing moving, the canvas\'s painter shows no frame; a submarine crossing, it shows them as they come', async () => {
+  const { page } = await playing();
+  // Display frames of the page, counted from here on.
+  await page.evaluate(() => {
+    window.displayFrames = 0;
+    const tick = () => { ++displayFrames; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+  const shown = () => page.evaluate(() => [displayFrames, Module._web_frames_shown()]);
+  // The ship stands, no bomb, no submarine yet: 30 display frames, no frame shown.
+  await waitFor(page, 'displayFrames >= 10');
+  const [, still] = await shown();
+  await waitFor(page, 'displayFrames >= 40');
+  assert.equal((await shown())[1], still, 'frames shown while nothing moved');
+  // The first submarine: frames again, as it moves.
+  await waitFor(page, 'looks.find(385, [192, 192, 192]) >= 0', null, deadline + 6000);
+  const [from, first] = await shown();
+  await waitFor(page, 'displayFrames >= arg', from + 30);
+  const [to, last] = await shown();
+  assert.ok(last - first >= 10 && last - first <= to - from + 1, `${last - first} frames in ${to - from} display frames`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('where the browser cannot hand the canvas to a worker, the page\'s thread paints it: the title goes, the keys steer', async () => {
+  const page = await openPage(browser);
+  await page.evaluateOnNewDocument(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+  await play(page, server.url);
+  await page.keyboard.press('KeyX');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  await page.keyboard.press('Digit6');
+  await waitForHullAt(page, ship + 10);
+  // The page's own canvas, painted on its thread.
+  assert.equal(await page.evaluate(() => document.getElementById('game').getContext('2d') !== null), true);
+  assert.deepEqual(page.problems, []);
+  await page.close();
 });

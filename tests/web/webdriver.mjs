@@ -93,4 +93,5 @@ export async function startWebKit(display, { threads = true } = {}) {
   };
 }
 
-export const Enter = '\uE007';
+// WebDriver's key values for keys that type no character.
+export const Enter = '\uE007', ArrowLeft = '\uE012', ArrowRight = '\uE014';

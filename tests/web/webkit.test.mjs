@@ -1,33 +1,41 @@
 // The game in WebKit, the engine of Safari and of every browser on iPhones
 // and iPads: Debian's MiniBrowser driven over plain WebDriver
 // (webdriver.mjs). It plays, the keys steer, a bomb sinks, the help boxes
-// open and close; a WebKit that cannot run threads says so in words.
+// open and close, on a host without the isolation headers too; a WebKit
+// that cannot run threads says so in words.
 // Skipped where WebKitWebDriver, MiniBrowser or Xvfb is not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, installLooks, site, width, height } from './browser.mjs';
-import { webkitMissing, startXvfb, startWebKit, Enter } from './webdriver.mjs';
+import { webkitMissing, startXvfb, startWebKit, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
 
 const missing = webkitMissing();
-let server, x;
+let server, bareServer, x;
 before(async () => {
   if (missing) return;
   server = await startServer(site);
+  bareServer = await startServer(site, { isolation: false });
   x = await startXvfb();
 });
 after(async () => {
   await server?.close();
+  await bareServer?.close();
   x?.close();
 });
 
-test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help boxes open and close', { skip: missing }, async () => {
+// Opens the game and waits for its first frame, with the tests' eyes.
+async function openGame(webkit, url) {
+  await webkit.go(url);
+  await webkit.waitFor("document.body.classList.contains('playing') || document.body.classList.contains('stopped')");
+  assert.equal(await webkit.run("return document.getElementById('message').hidden && crossOriginIsolated"), true,
+               await webkit.run("return document.getElementById('message').textContent"));
+  await webkit.run(`(${installLooks})();`);
+}
+
+test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, the help boxes open and close', { skip: missing }, async () => {
   const webkit = await startWebKit(x.display);
   try {
-    await webkit.go(server.url);
-    await webkit.waitFor("document.body.classList.contains('playing') || document.body.classList.contains('stopped')");
-    assert.equal(await webkit.run("return document.getElementById('message').hidden && crossOriginIsolated"), true,
-                 await webkit.run("return document.getElementById('message').textContent"));
-    await webkit.run(`(${installLooks})();`);
+    await openGame(webkit, server.url);
     // The title picture first, dark where the scene has its sky and sea.
     await webkit.waitFor('looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200');
     await webkit.keys('x');
@@ -36,15 +44,17 @@ test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help bo
     await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
     await webkit.keys('4');
     await webkit.waitFor('looks.hullLeft() === arg', ship);
+    await webkit.keys(ArrowRight);
+    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.keys(ArrowLeft);
+    await webkit.waitFor('looks.hullLeft() === arg', ship);
     await webkit.keys('5');
     const first = await webkit.waitFor('looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 65);
     await webkit.waitFor('looks.blackBelow(arg.x) >= arg.first + 6', { x: ship + 65, first });
 
     // "Help Me!" by the mouse: two boxes in turn, each closed by Return.
-    // The button's centre where the game shows the scene on the canvas.
-    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect(), s = KelvaroSceneRect();
-      const x = s.left + (264 + 36.5) * (s.right - s.left) / ${width}, y = s.top + (48 + 16.5) * (s.bottom - s.top) / ${height};
-      return { x: r.left + x * r.width / s.width, y: r.top + y * r.height / s.height };`);
+    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect();
+      return { x: r.left + (264 + 36.5) * r.width / ${width}, y: r.top + (48 + 16.5) * r.height / ${height} };`);
     await webkit.click(help.x, help.y);
     const box = "document.querySelector('dialog[open]') && document.querySelector('dialog[open] p').textContent";
     assert.equal(await webkit.waitFor(`${box} === arg && ${box}`, 'Use Keys 4 and 6 to Move'), 'Use Keys 4 and 6 to Move');
@@ -55,6 +65,19 @@ test('WebKit plays it: the title goes, the keys steer, a bomb sinks, the help bo
     await webkit.keys('6');
     await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
     assert.equal(await webkit.run("return document.body.classList.contains('stopped')"), false);
+  } finally {
+    await webkit.close();
+  }
+});
+
+test('WebKit on a host without the isolation headers: the service worker stands in', { skip: missing }, async () => {
+  const webkit = await startWebKit(x.display);
+  try {
+    await openGame(webkit, bareServer.url);
+    await webkit.keys('x');
+    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+    await webkit.keys('6');
+    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
   } finally {
     await webkit.close();
   }

@@ -206,16 +206,17 @@ protected:
         if (game_ && game_->Running()) game_->Kill();
     }
 
-    // Starts the game and waits for its window. Its windows are watched
-    // from before it starts, so their first map is seen.
-    void Launch() {
+    // Starts the game (or another program of the platform's, showing a
+    // window of that caption) and waits for its window. Its windows are
+    // watched from before it starts, so their first map is seen.
+    void Launch(const char* program = KELVARO_BINARY, const char* caption = kGameCaption) {
         watch_ = MapWatch::Start();
         ASSERT_TRUE(watch_) << "cannot watch the X display's windows";
-        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, EnvironmentWithout({}));
+        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{program}, EnvironmentWithout({}));
         ASSERT_TRUE(game_->Started()) << game_->StartError();
-        std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
+        std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), caption, {}, Clock::now() + kWindowAppears,
                                                        [&] { return game_->Running(); });
-        ASSERT_TRUE(w) << "no window captioned \"" << kGameCaption << "\" appeared" << GameReport();
+        ASSERT_TRUE(w) << "no window captioned \"" << caption << "\" appeared" << GameReport();
         window_ = *w;
     }
 
@@ -334,6 +335,13 @@ inline std::optional<int> TopmostBlack(const Screenshot& shot) {
     for (int y = shot.Top(); y < shot.Bottom(); ++y)
         if (shot.At(kBombColumn, y) == kBlack) return y;
     return std::nullopt;
+}
+
+// A bomb below the ship at its start, in a shot of the scene or of kBombPath.
+inline Problems BombBelowTheShip(const Screenshot& shot) {
+    for (int y = kBombPath.y; y < kBombPath.y + kBombPath.height; ++y)
+        if (shot.Contains(kBombColumn, y) && shot.At(kBombColumn, y) == kBlack) return {};
+    return {"no black bomb below the hull in column 433, rows 362..481"};
 }
 
 // An X server of the test's own. It picks a free display number itself

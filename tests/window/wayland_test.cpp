@@ -14,9 +14,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
+#include "expose_probe.h"
 #include "game_window.h"
 #include "x_client.h"
 
@@ -201,12 +203,13 @@ protected:
         if (game_ && game_->Running()) game_->Kill();
     }
 
-    // On the script's weston, or on another one named by its socket.
-    void Launch(const std::string& wayland = "") {
+    // On the script's weston, or on another one named by its socket; the
+    // game, or another program of the platform's.
+    void Launch(const std::string& wayland = "", const char* program = KELVARO_BINARY) {
         std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
         environment.push_back("WAYLAND_DISPLAY=" + (wayland.empty() ? wayland_ : wayland));
         if (GetParam() == Way::XWayland) environment.push_back("DISPLAY=" + xwayland_);
-        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, environment);
+        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{program}, environment);
         ASSERT_TRUE(game_->Started()) << game_->StartError();
     }
 
@@ -498,6 +501,22 @@ TEST_P(OnNativeWayland, TheKeysReachTheGameAfterBothHelpBoxesCloseWithNoClick) {
                               << Describe(left) << GameReport();
 }
 
+// The arrows play as the digits do: Right and Left steer by the same 10 px,
+// Down drops a bomb.
+TEST_P(OnNativeWayland, ArrowKeysSteerAndDropAsTheDigits) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    for (const auto& [key, offset] : {std::pair{"Right", 10}, std::pair{"Left", 0}}) {
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        Problems left = WaitForScene(ShipAt(offset));
+        ASSERT_TRUE(left.empty()) << "after " << key << ", the ship is not at offset " << offset << ":"
+                                  << Describe(left) << GameReport();
+    }
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"Down"}));
+    Problems left = WaitForScene(BombBelowTheShip);
+    EXPECT_TRUE(left.empty()) << "after Down:" << Describe(left) << GameReport();
+}
+
 // Maximised, the window shows the scene by the scaling rule: on weston's
 // 1400 x 1000 desktop whole blocks of 1 would leave much of it unused, so
 // the scene is scaled up smoothly to fill the window's height.
@@ -518,6 +537,60 @@ TEST_P(OnNativeWayland, MaximisedTheSceneIsScaledUpToFillTheWindow) {
         },
         kReaction);
     EXPECT_TRUE(larger) << "maximised, the scene was not scaled up to the window" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
+// The expose probe's client area on the screen, found by the lime block's
+// bottom-right corner (the mark lies over its top-left): the last lime pixel
+// before the black outline, right and below.
+std::optional<Point> FindProbe(const Screenshot& shot) {
+    for (int y = shot.Top() + 40; y + 1 < shot.Bottom(); ++y)
+        for (int x = shot.Left() + 50; x + 1 < shot.Right(); ++x)
+            if (shot.At(x, y) == kLime && shot.At(x + 1, y) == kBlack && shot.At(x, y + 1) == kBlack &&
+                shot.At(x - 50, y) == kLime && shot.At(x, y - 40) == kLime)
+                return Point{x - (kProbeBlock.x + kProbeBlock.width - 2), y - (kProbeBlock.y + kProbeBlock.height - 2)};
+    return std::nullopt;
+}
+
+// Resized, the window repaints its controls and wipes what was painted
+// straight onto it: a Wayland compositor keeps the window's picture when it
+// is covered, so a resize is where the window must paint itself afresh.
+TEST_P(OnNativeWayland, AResizeRepaintsTheControlsAndWipesDirectPainting) {
+    ASSERT_NO_FATAL_FAILURE(Launch("", KELVARO_EXPOSE_PROBE));
+    std::optional<Point> probe;  // where the probe's client area was last found
+    auto waitForProbe = [&](const std::vector<Expect>& points, Clock::duration timeout) {
+        Problems left;
+        WaitForScreen(
+            [&](const Screenshot& s) {
+                probe = FindProbe(s);
+                left = probe ? ProbeShows(s, probe->x, probe->y, points) : Problems{"the probe's block is not shown"};
+                return left.empty();
+            },
+            timeout);
+        return left;
+    };
+    Problems left = waitForProbe(kProbeClean, kWindowAppears);
+    ASSERT_TRUE(left.empty()) << "the probe's window is not right at start:" << Describe(left) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"p"}));
+    left = waitForProbe(kProbeMarked, kReaction);
+    ASSERT_TRUE(left.empty()) << "the mark painted straight onto the window does not show:" << Describe(left)
+                              << GameReport();
+
+    // The maximise button of libdecor's title bar, left of the close button.
+    ASSERT_NO_FATAL_FAILURE(Click(probe->x + kProbeWidth - 49, probe->y - 12));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    bool larger = WaitForScreen(
+        [&](const Screenshot& s) {
+            probe = FindProbe(s);
+            Point beyond{probe ? probe->x + kProbeWidth + 40 : 0, probe ? probe->y + 150 : 0};
+            return probe && s.Contains(beyond.x, beyond.y) && s.At(beyond.x, beyond.y) == kWindowColour;
+        },
+        kReaction);
+    ASSERT_TRUE(larger) << "maximised, the window did not grow" << GameReport();
+    left = waitForProbe(kProbeClean, kReaction);
+    EXPECT_TRUE(left.empty()) << "after the resize the controls are not repainted, or the mark is not wiped:"
+                              << Describe(left) << GameReport();
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 

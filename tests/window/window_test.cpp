@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -83,6 +84,25 @@ TEST_F(GameWindow, Keys6And4MoveTheShipTenPixels) {
         Problems left = WaitUntil(kShipArea, ShipAt(step.offset));
         ASSERT_TRUE(left.empty()) << Describe(left) << GameReport();
     }
+}
+
+// The arrows play as the digits do: Right and Left steer by the same 10 px,
+// Down drops a bomb.
+TEST_F(GameWindow, ArrowKeysSteerAndDropAsTheDigits) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ShowScene());
+    std::optional<Screenshot> before = Shot(kBombPath);
+    ASSERT_TRUE(before);
+    ASSERT_FALSE(TopmostBlack(*before)) << "something black lies under the ship before any bomb";
+    for (const auto& [key, offset] : {std::pair{"Right", 10}, std::pair{"Left", 0}}) {
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        Problems left = WaitUntil(kShipArea, ShipAt(offset));
+        ASSERT_TRUE(left.empty()) << "after " << key << ", the ship is not at offset " << offset << ":"
+                                  << Describe(left) << GameReport();
+    }
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"Down"}));
+    Problems left = WaitUntil(kBombPath, BombBelowTheShip);
+    EXPECT_TRUE(left.empty()) << "after Down:" << Describe(left) << GameReport();
 }
 
 TEST_F(GameWindow, Key5DropsABombThatSinks) {

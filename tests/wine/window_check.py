@@ -119,6 +119,11 @@ run("xdotool", "key", "ctrl+6")
 run("xdotool", "key", "4")
 wait_for(lambda: ship_at(378), 5, "\"4\" did not move the ship 10 pixels left (or Ctrl+6 moved it)")
 ok("Ctrl+6 does nothing; \"4\" moves it back")
+run("xdotool", "key", "Right")
+wait_for(lambda: ship_at(388), 5, "Right did not move the ship 10 pixels right")
+run("xdotool", "key", "Left")
+wait_for(lambda: ship_at(378), 5, "Left did not move the ship 10 pixels back")
+ok("Right and Left steer as \"6\" and \"4\" do")
 
 # The bomb goes in once the first submarine has passed: the next one comes
 # at 12 s, one 30 pixels deeper, and the bomb is deeper still by then, so
@@ -133,6 +138,11 @@ column = 378 + 65
 first = wait_for(lambda: find_bomb(Screen(origin), column), 5, "\"5\" dropped no bomb")
 wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= first + 10, 5, "the bomb does not sink")
 ok(f"\"5\" drops a bomb and it sinks (first seen at y = {first})")
+run("xdotool", "key", "Right")
+wait_for(lambda: ship_at(388), 5, "Right did not move the ship")
+run("xdotool", "key", "Down")
+wait_for(lambda: find_bomb(Screen(origin), 388 + 65), 5, "Down dropped no bomb")
+ok("Down drops a bomb as \"5\" does")
 
 # Windows' own loop, as when the window is dragged: here its system menu's
 # Move, from the keyboard. The game goes on inside it.

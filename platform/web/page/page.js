@@ -41,14 +41,14 @@
   const fullHeight = 40;                 // the full screen button
 
   // CSS pixels per scene pixel in a room of `roomX` x `roomY` CSS pixels:
-  // the largest box of the scene's shape that fits, in whole device pixels.
-  // The canvas holds that box's device pixels, and the game shows the scene
-  // in them by its own rule (crisp whole blocks, or smooth where they would
-  // leave much of the box unused): the browser scales nothing.
+  // whole device pixels where the scene fits at its own size, never
+  // smoothed. A page smaller than the scene (a phone) gets the largest
+  // size that fits: readable letters beat even pixels.
   function sceneScale(roomX, roomY) {
     const ratio = window.devicePixelRatio || 1;
     const fits = Math.max(0, Math.min(roomX / width, roomY / height));
-    return Math.max(1, Math.floor(width * fits * ratio)) / (width * ratio);
+    if (fits < 1 || fits * ratio < 1) return fits;
+    return Math.floor(fits * ratio) / ratio;
   }
 
   function fullscreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
@@ -103,9 +103,8 @@
       stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 5 * gap) / 4) + 'px');
       stage.style.setProperty('--pad-height', padHeight + 'px');
     }
-    const ratio = window.devicePixelRatio || 1;
-    canvas.style.width = Math.round(sceneWidth * ratio) / ratio + 'px';
-    canvas.style.height = Math.max(1, Math.round(sceneHeight * ratio)) / ratio + 'px';
+    canvas.style.width = sceneWidth + 'px';
+    canvas.style.height = sceneHeight + 'px';
   }
 
   // ---- Full screen: the game's part of the page ---------------------------
@@ -194,6 +193,10 @@
       say('This browser cannot run WebAssembly: open the game in a current Chrome, Edge, Firefox or Safari.');
       return;
     }
+    // The web app's manifest, from a web host only: a file's is refused.
+    const manifest = document.head.appendChild(document.createElement('link'));
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
     const registration = serviceWorker();
     if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
     if (!window.crossOriginIsolated) {

@@ -19,8 +19,8 @@ self.addEventListener('activate', (event) => {
     .then((names) => Promise.all(names.filter((n) => n.startsWith('kelvaro-') && n !== cacheName).map((n) => caches.delete(n)))));
 });
 
-// An answer as it came where the host sent the headers (WebKit will not
-// start a worker from a rebuilt answer), else rebuilt with them.
+// An answer that has the headers goes as it came; any other is rebuilt
+// with them.
 async function withIsolation(response) {
   if (response.type === 'opaque' || response.type === 'opaqueredirect') return response;
   if (response.headers.get('Cross-Origin-Embedder-Policy') === 'require-corp' &&

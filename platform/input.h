@@ -1,0 +1,89 @@
+// The rules of input, written once for every backend. A backend only
+// translates what its system reports (SDL scancodes, xkb keycodes, Win32
+// scan codes, the browser's KeyboardEvent.code) into the neutral events
+// below and hands them to its TInputPolicy, which turns them into what the
+// window and the boxes receive.
+//
+// The rules:
+//  - the keys 4, 5 and 6 count by their place on the keyboard, top row or
+//    keypad: they give "4", "5" and "6" under any layout (on AZERTY the top
+//    row types ' ( - without Shift), with Shift or not, with Num Lock on or
+//    off; the arrows Left, Down and Right give "4", "5" and "6" as well;
+//    a held key gives one character per repeat;
+//  - Return, Tab, Backspace, Escape and Space are named by their place;
+//    every other key gives the text it types;
+//  - a key pressed with Ctrl, (left) Alt or Super held is a desktop
+//    shortcut and gives nothing; AltGr, which types characters on many
+//    layouts, is no such chord;
+//  - in a message box Return, Space and Escape close it, pressed afresh
+//    (a held Return's repeats do not close the box it opened); nothing
+//    typed there reaches the game's window;
+//  - Space clicks the focused button when it comes up, but only if it went
+//    down in the game's window: not the Space that closed a message box.
+//
+// Gamepads and the fullscreen key (F11) are to come through here too: a
+// pad's buttons become the same presses, and F11 is already translated by
+// every backend, waiting for its rule.
+#pragma once
+#include "backend.h"
+
+// A key by its place on the keyboard, whatever the layout prints on it.
+enum class TKey {
+    Other,             // goes by the text it types, if any
+    Top4, Top5, Top6,  // the top row's 4, 5 and 6
+    Pad4, Pad5, Pad6,  // the keypad's, Num Lock on or off
+    Return,            // Return or the keypad's Enter
+    Space,
+    Escape,
+    Tab,
+    Backspace,
+    Left,
+    Right,
+    Up,
+    Down,
+    F11,
+};
+
+enum class TKeyAction { Down, Repeat, Up };
+
+// The modifiers held, as far as shortcuts go. Alt is the left one only:
+// the right Alt is AltGr on many layouts and types characters, so a
+// translator leaves it out (and the Ctrl that Windows makes up for it).
+constexpr unsigned kModNone = 0, kModCtrl = 1, kModAlt = 2, kModSuper = 4;
+
+struct TKeyEvent {
+    TKey key = TKey::Other;
+    TKeyAction action = TKeyAction::Down;
+    unsigned mods = kModNone;  // kModCtrl, kModAlt, kModSuper
+};
+
+// Which of our windows has the keyboard.
+enum class TKeyTarget { Other, Main, Box };
+
+// What the policy made of a key: whether the text the system makes of the
+// same press (SDL's text event, Windows' WM_CHAR, xkb's UTF-8, the
+// browser's KeyboardEvent.key) is to be typed.
+enum class TKeyUse {
+    Unused,  // none of ours (a shortcut, a key that plays no part): leave it to the system, type none of its text
+    Typed,   // the key goes by its text: hand that on through Text
+    Used,    // taken by its place: its text is not typed
+};
+
+class TInputPolicy {
+public:
+    // Adds what the key means to the window that has the keyboard to `out`.
+    TKeyUse Key(const TKeyEvent& key, TKeyTarget target, TEventQueue& out);
+    // Text typed by a key the policy said goes by its text, or by an input
+    // method: one character per code point, Latin-1 as it is, anything
+    // beyond as '?'; control characters are no typing (their keys are named).
+    void Text(unsigned codePoint, TKeyTarget target, TEventQueue& out);
+    void Text(const char* utf8, TKeyTarget target, TEventQueue& out);
+    // The keyboard went to a window not ours: a key held now comes up there.
+    void KeyboardLost() { spaceWentDown_ = false; }
+
+private:
+    TKeyUse InBox(const TKeyEvent& key, TEventQueue& out);
+    TKeyUse SpaceKey(const TKeyEvent& key, TKeyTarget target, TEventQueue& out);
+
+    bool spaceWentDown_ = false;  // in the game's window, not yet up
+};

@@ -1,0 +1,166 @@
+// The input policy every backend hands its keys to: a key by its place,
+// what the game's window and the boxes receive of it, and whether the
+// text the system makes of the same press is to be typed.
+#include "input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Describe(const TEventQueue& events) {
+    std::string out;
+    for (const TInputEvent& e : events) {
+        switch (e.kind) {
+            case TInputEvent::Char: out += e.ch; break;
+            case TInputEvent::Return: out += "<Return>"; break;
+            case TInputEvent::Tab: out += "<Tab>"; break;
+            case TInputEvent::SpaceUp: out += "<SpaceUp>"; break;
+            case TInputEvent::CloseBox: out += "<CloseBox>"; break;
+            default: out += "<other>"; break;
+        }
+    }
+    return out;
+}
+
+constexpr auto Down = TKeyAction::Down, Repeat = TKeyAction::Repeat, Up = TKeyAction::Up;
+constexpr auto Main = TKeyTarget::Main, Box = TKeyTarget::Box, Elsewhere = TKeyTarget::Other;
+
+const char* Named(TKeyUse use) {
+    return use == TKeyUse::Used ? "used" : use == TKeyUse::Typed ? "typed" : "unused";
+}
+
+// One key event alone, on a fresh policy.
+struct Case {
+    const char* what;
+    TKey key;
+    TKeyAction action;
+    unsigned mods;
+    TKeyTarget target;
+    std::string received;
+    TKeyUse use;
+};
+
+const Case kCases[] = {
+    {"top-row 4", TKey::Top4, Down, kModNone, Main, "4", TKeyUse::Used},
+    {"top-row 5", TKey::Top5, Down, kModNone, Main, "5", TKeyUse::Used},
+    {"top-row 6 held", TKey::Top6, Repeat, kModNone, Main, "6", TKeyUse::Used},
+    {"keypad 4", TKey::Pad4, Down, kModNone, Main, "4", TKeyUse::Used},
+    {"keypad 5 held", TKey::Pad5, Repeat, kModNone, Main, "5", TKeyUse::Used},
+    {"keypad 6", TKey::Pad6, Down, kModNone, Main, "6", TKeyUse::Used},
+    {"Left steers as 4", TKey::Left, Down, kModNone, Main, "4", TKeyUse::Used},
+    {"Left held", TKey::Left, Repeat, kModNone, Main, "4", TKeyUse::Used},
+    {"Right steers as 6", TKey::Right, Down, kModNone, Main, "6", TKeyUse::Used},
+    {"Down drops as 5", TKey::Down, Down, kModNone, Main, "5", TKeyUse::Used},
+    {"Up plays no part", TKey::Up, Down, kModNone, Main, "", TKeyUse::Unused},
+    {"F11, not yet a rule", TKey::F11, Down, kModNone, Main, "", TKeyUse::Unused},
+    {"Return", TKey::Return, Down, kModNone, Main, "<Return>", TKeyUse::Used},
+    {"Tab", TKey::Tab, Down, kModNone, Main, "<Tab>", TKeyUse::Used},
+    {"Backspace", TKey::Backspace, Down, kModNone, Main, "\b", TKeyUse::Used},
+    {"Escape", TKey::Escape, Down, kModNone, Main, "\x1b", TKeyUse::Used},
+    {"Space types a space", TKey::Space, Down, kModNone, Main, " ", TKeyUse::Used},
+    {"a key that types", TKey::Other, Down, kModNone, Main, "", TKeyUse::Typed},
+    {"a key that types, held", TKey::Other, Repeat, kModNone, Main, "", TKeyUse::Typed},
+    {"4 coming up", TKey::Top4, Up, kModNone, Main, "", TKeyUse::Unused},
+    {"Right coming up", TKey::Right, Up, kModNone, Main, "", TKeyUse::Unused},
+
+    {"Ctrl+6", TKey::Top6, Down, kModCtrl, Main, "", TKeyUse::Unused},
+    {"Alt+keypad 5", TKey::Pad5, Down, kModAlt, Main, "", TKeyUse::Unused},
+    {"Super+Left", TKey::Left, Down, kModSuper, Main, "", TKeyUse::Unused},
+    {"Alt+Right held", TKey::Right, Repeat, kModAlt, Main, "", TKeyUse::Unused},
+    {"Ctrl+Return", TKey::Return, Down, kModCtrl, Main, "", TKeyUse::Unused},
+    {"Alt+Tab", TKey::Tab, Down, kModAlt, Main, "", TKeyUse::Unused},
+    {"Alt+Space", TKey::Space, Down, kModAlt, Main, "", TKeyUse::Unused},
+    {"Ctrl+x", TKey::Other, Down, kModCtrl, Main, "", TKeyUse::Unused},
+
+    {"Return in a box", TKey::Return, Down, kModNone, Box, "<CloseBox>", TKeyUse::Used},
+    {"Space in a box", TKey::Space, Down, kModNone, Box, "<CloseBox>", TKeyUse::Used},
+    {"Escape in a box", TKey::Escape, Down, kModNone, Box, "<CloseBox>", TKeyUse::Used},
+    {"Return held into a box", TKey::Return, Repeat, kModNone, Box, "", TKeyUse::Used},
+    {"6 in a box", TKey::Top6, Down, kModNone, Box, "", TKeyUse::Unused},
+    {"Down in a box", TKey::Down, Down, kModNone, Box, "", TKeyUse::Unused},
+    {"x in a box", TKey::Other, Down, kModNone, Box, "", TKeyUse::Unused},
+    {"Tab in a box", TKey::Tab, Down, kModNone, Box, "", TKeyUse::Unused},
+
+    {"4 in a window not ours", TKey::Top4, Down, kModNone, Elsewhere, "", TKeyUse::Used},
+    {"Return in a window not ours", TKey::Return, Down, kModNone, Elsewhere, "", TKeyUse::Used},
+};
+
+TEST(InputPolicy, EachKeyGivesWhatItsPlaceMeans) {
+    for (const Case& c : kCases) {
+        TInputPolicy policy;
+        TEventQueue out;
+        TKeyUse use = policy.Key({c.key, c.action, c.mods}, c.target, out);
+        EXPECT_EQ(Describe(out), c.received) << c.what;
+        EXPECT_STREQ(Named(use), Named(c.use)) << c.what;
+    }
+}
+
+// Space clicks the focused button when it comes up, and only when it went
+// down afresh in the game's window.
+TEST(InputPolicy, SpaceClicksOnlyWhenItWentDownInTheWindow) {
+    struct Step {
+        TKeyAction action;
+        unsigned mods;
+        TKeyTarget target;
+    };
+    struct Sequence {
+        const char* what;
+        std::vector<Step> steps;
+        bool lostBeforeLast;
+        std::string received;
+    } sequences[] = {
+        {"down and up in the window", {{Down, 0, Main}, {Up, 0, Main}}, false, " <SpaceUp>"},
+        {"held, then up", {{Down, 0, Main}, {Repeat, 0, Main}, {Repeat, 0, Main}, {Up, 0, Main}}, false,
+         "   <SpaceUp>"},
+        {"down in a box, closing it, up in the window", {{Down, 0, Box}, {Up, 0, Main}}, false, "<CloseBox>"},
+        {"down in the window, up in a box", {{Down, 0, Main}, {Up, 0, Box}, {Up, 0, Main}}, false, " "},
+        {"down in the window, the keyboard gone meanwhile", {{Down, 0, Main}, {Up, 0, Main}}, true, " "},
+        {"Ctrl+Space", {{Down, kModCtrl, Main}, {Up, kModCtrl, Main}}, false, ""},
+        {"Ctrl let go before Space", {{Down, kModCtrl, Main}, {Up, 0, Main}}, false, ""},
+        {"up with no down", {{Up, 0, Main}}, false, ""},
+        {"twice", {{Down, 0, Main}, {Up, 0, Main}, {Down, 0, Main}, {Up, 0, Main}}, false, " <SpaceUp> <SpaceUp>"},
+    };
+    for (const Sequence& s : sequences) {
+        TInputPolicy policy;
+        TEventQueue out;
+        for (std::size_t i = 0; i < s.steps.size(); ++i) {
+            if (s.lostBeforeLast && i + 1 == s.steps.size()) policy.KeyboardLost();
+            policy.Key({TKey::Space, s.steps[i].action, s.steps[i].mods}, s.steps[i].target, out);
+        }
+        EXPECT_EQ(Describe(out), s.received) << s.what;
+    }
+}
+
+// Typed text: one character per code point, Latin-1 as it is, the rest
+// '?'; control characters and text meant for a box reach nothing.
+TEST(InputPolicy, TypedTextGivesOneCharacterPerCodePoint) {
+    struct TextCase {
+        const char* text;
+        TKeyTarget target;
+        std::string received;
+    } cases[] = {
+        {"x", Main, "x"},
+        {"5x", Main, "5x"},
+        {"\xc3\xa9", Main, "\xe9"},                  // é
+        {"\xe2\x82\xac", Main, "?"},                 // €
+        {"\xf0\x9f\x9a\xa2", Main, "?"},             // a ship, beyond the 16-bit plane
+        {"a\rb\x1b\x7f\t", Main, "ab"},
+        {"x", Box, ""},
+        {"x", Elsewhere, ""},
+    };
+    for (const TextCase& c : cases) {
+        TInputPolicy policy;
+        TEventQueue out;
+        policy.Text(c.text, c.target, out);
+        EXPECT_EQ(Describe(out), c.received) << c.text;
+    }
+    TInputPolicy policy;
+    TEventQueue out;
+    for (unsigned cp : {0x41u, 0xFFu, 0x100u, 0x1Fu, 0x7Fu}) policy.Text(cp, Main, out);
+    EXPECT_EQ(Describe(out), "A\xff?");
+}
+
+}  // namespace
