@@ -54,6 +54,7 @@ void TApplication::Reset() {
     lastPresent_ = 0;
     firstFrameInStep_ = kNever;
     heldBack_.clear();
+    pads_ = TPads{};
     playerWaits_ = false;
     RandSeed = 0;  // a new run draws the same numbers
 }
@@ -219,8 +220,12 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
             Dispatch(event);
             return true;
         }
+        if (pads_.NextRepeat() <= clock->Now()) {
+            RepeatPadIfDue();
+            return true;
+        }
         if (RunOneReady()) return true;
-        TMicros next = std::min(scheduler_->NextDue(), backend.NextEventTime());
+        TMicros next = std::min({scheduler_->NextDue(), backend.NextEventTime(), pads_.NextRepeat()});
         bool nested = openBoxes_ > 0;
         if (next == kNever || (next > limit_ && !nested)) return false;
         clock->AdvanceTo(next);
@@ -230,6 +235,8 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
         Dispatch(event);
         if (terminated_ || done()) return true;
     }
+    RepeatPadIfDue();
+    if (terminated_ || done()) return true;
     // A few steps, then back to the window's events.
     for (int i = 0; i < kStepsPerRound && RunOneReady(); ++i) {
     }
@@ -240,7 +247,7 @@ bool TApplication::RunLoopOnce(const std::function<bool()>& done) {
     // so that whatever is armed after it wakes the sleep in time.
     TMicros frameDue = kNever;
     if (form_ && form_->Surface().HasChanges()) frameDue = lastPresent_ + kFrame + (playerWaits_ ? 0 : kFrameSlack);
-    TMicros deadline = scheduler_->SleepingUntil(frameDue);
+    TMicros deadline = scheduler_->SleepingUntil(std::min(frameDue, pads_.NextRepeat()));
     if (deadline > backend.Clock().Now()) backend.WaitForEvent(deadline);
     scheduler_->Awake();
     return true;
@@ -292,6 +299,8 @@ void TApplication::Dispatch(TInputEvent& event) {
             event.call();
             return;
         }
+        if (event.kind == TInputEvent::Pad) return DispatchPad(event);
+        if (event.kind == TInputEvent::ToggleFullscreen) return backend_->ToggleFullscreen();  // the game plays on as it was
         if (!form_) return;
         if (event.kind == TInputEvent::Expose) {
             form_->RepaintAll();
@@ -308,6 +317,7 @@ void TApplication::Dispatch(TInputEvent& event) {
             case TInputEvent::Return: form_->ReturnKey(); break;
             case TInputEvent::SpaceUp: form_->SpaceReleased(); break;
             case TInputEvent::Tab: form_->TabKey(); break;
+            case TInputEvent::PressButton: form_->PressButton(); break;
             case TInputEvent::MouseDown: form_->MouseDown(event.x, event.y); break;
             case TInputEvent::MouseUp: form_->MouseUp(event.x, event.y); break;
             default: break;
@@ -315,6 +325,19 @@ void TApplication::Dispatch(TInputEvent& event) {
     } catch (...) {
         HandleException(std::current_exception());
     }
+}
+
+// What a pad's change means, handed out as the keyboard's input is.
+void TApplication::DispatchPad(const TInputEvent& event) {
+    TEventQueue meaning;
+    pads_.Update(event.pad, event.padState, backend_->Clock().Now(), PadTarget(), meaning);
+    for (TInputEvent e; !terminated_ && meaning.Pop(e);) Dispatch(e);
+}
+
+void TApplication::RepeatPadIfDue() {
+    TEventQueue meaning;
+    pads_.Repeat(backend_->Clock().Now(), PadTarget(), meaning);
+    for (TInputEvent e; !terminated_ && meaning.Pop(e);) Dispatch(e);
 }
 
 void TApplication::PresentIfDue(bool now) {

@@ -9,6 +9,7 @@
 
 #include "backend.h"
 #include "form.h"
+#include "gamepad.h"
 #include "scheduler.h"
 
 class TApplication : private TLoopHost {
@@ -72,6 +73,9 @@ private:
     void RunLoop(const std::function<bool()>& done);
     bool RunLoopOnce(const std::function<bool()>& done);
     void Dispatch(TInputEvent& event);
+    void DispatchPad(const TInputEvent& event);
+    void RepeatPadIfDue();
+    TKeyTarget PadTarget() const { return openBoxes_ > 0 ? TKeyTarget::Box : TKeyTarget::Main; }
     bool NextEvent(TInputEvent& event);  // what a hold kept back first, then the window's
     bool RunOneReady();
     TMicros RunDueWork() override;
@@ -93,6 +97,7 @@ private:
     TMicros stepStarted_ = 0;  // when the timer step or hand-off now running began
     TMicros firstFrameInStep_ = kNever;  // when a frame first showed what that step painted
     std::deque<TInputEvent> heldBack_;  // input that came while the screen was held
+    TPads pads_;  // every gamepad's buttons held, and the side that repeats
 };
 
 extern TApplication Application;

@@ -22,17 +22,27 @@
 #include <vector>
 
 #include "clock.h"
+#include "pad_state.h"
 #include "platform_error.h"
 #include "surface.h"
 
 class TForm;
 
 struct TInputEvent {
-    enum Kind { None, Char, Return, SpaceUp, Tab, MouseDown, MouseUp, Expose, CloseWindow, CloseBox, Call };
+    // Pad: a gamepad's new state, which the application reads by the rules
+    // of gamepad.h; the other kinds are what those rules make of it.
+    // PressButton: a press of the window's first visible button, as a key.
+    // ToggleFullscreen: the game's window into fullscreen or back.
+    enum Kind {
+        None, Char, Return, SpaceUp, Tab, MouseDown, MouseUp, Expose, CloseWindow, CloseBox, Call, Pad, PressButton,
+        ToggleFullscreen
+    };
     Kind kind = None;
     char ch = 0;
     int x = 0, y = 0;
     std::function<void()> call = {};  // Call: something a test does on the UI thread
+    int pad = 0;                      // Pad: which one, as its backend tells them apart
+    TPadState padState = {};          // Pad: all released when it has gone
 };
 
 // The events a backend has taken from its system and not yet handed out
@@ -41,6 +51,12 @@ class TEventQueue {
 public:
     void Push(TInputEvent::Kind kind, char ch = 0, int x = 0, int y = 0) { events_.push_back({kind, ch, x, y}); }
     void Push(TInputEvent event) { events_.push_back(std::move(event)); }
+    void PushPad(int pad, const TPadState& state) {
+        TInputEvent event{TInputEvent::Pad};
+        event.pad = pad;
+        event.padState = state;
+        events_.push_back(std::move(event));
+    }
     // Takes the oldest into `event`; false when there is none.
     bool Pop(TInputEvent& event) {
         if (events_.empty()) return false;
@@ -118,6 +134,11 @@ public:
     // comes back through PollEvent as CloseBox.
     virtual void OpenMessageBox(const std::string& caption, const std::string& text) = 0;
     virtual void CloseMessageBox() = 0;
+
+    // UI thread: the game's window into fullscreen, or back to its own size
+    // and place. The window's new size comes back as an Expose. Where the
+    // system has no such thing (tests, the browser's own F11), nothing.
+    virtual void ToggleFullscreen() {}
 
     // UI thread: the application sets itself as the host when it takes the
     // backend, before any other call.

@@ -72,6 +72,15 @@ void TForm::TabKey() {
         }
 }
 
+void TForm::PressButton() {
+    KeyChar('\0');  // the key press may show the button (the window's key preview)
+    for (TButton* b : buttons_)
+        if (b->Visible()) {
+            b->Click();
+            return;
+        }
+}
+
 TButton* TForm::ButtonAt(int x, int y) {
     for (TButton* b : buttons_)
         if (b->Visible() && b->BoundsRect().Contains(x, y)) return b;

@@ -55,6 +55,7 @@ public:
     void ReturnKey();        // Return: a character, and a click of the focused button
     void SpaceReleased();    // Space clicks the focused button when it comes up
     void TabKey();           // moves the focus to the next visible button
+    void PressButton();      // a key that types nothing, then a click of the first visible button
     void MouseDown(int x, int y);
     void MouseUp(int x, int y);
     TButton* ButtonAt(int x, int y);

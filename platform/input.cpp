@@ -36,12 +36,21 @@ TKeyUse TInputPolicy::Key(const TKeyEvent& key, TKeyTarget target, TEventQueue& 
         if (clicks) out.Push(TInputEvent::SpaceUp);
     }
     if (target == TKeyTarget::Box) return InBox(key, out);
+    if (IsFullscreenKey(key)) {
+        if (key.action == TKeyAction::Down && target == TKeyTarget::Main) out.Push(TInputEvent::ToggleFullscreen);
+        return TKeyUse::Used;
+    }
     if (key.action == TKeyAction::Up) return key.key == TKey::Space ? TKeyUse::Used : TKeyUse::Unused;
     if (key.mods != kModNone) return TKeyUse::Unused;  // a desktop shortcut
     const TKeyMeaning* meaning = MeaningOf(key.key);
     if (!meaning) return key.key == TKey::Other ? TKeyUse::Typed : TKeyUse::Unused;
     if (target == TKeyTarget::Main) out.Push(meaning->kind, meaning->ch);
     return TKeyUse::Used;
+}
+
+bool TInputPolicy::IsFullscreenKey(const TKeyEvent& key) const {
+    if (fullscreen_ != TFullscreenKeys::Game) return false;
+    return (key.key == TKey::F11 && key.mods == kModNone) || (key.key == TKey::Return && key.mods == kModAlt);
 }
 
 TKeyUse TInputPolicy::InBox(const TKeyEvent& key, TEventQueue& out) {

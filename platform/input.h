@@ -19,11 +19,13 @@
 //    (a held Return's repeats do not close the box it opened); nothing
 //    typed there reaches the game's window;
 //  - Space clicks the focused button when it comes up, but only if it went
-//    down in the game's window: not the Space that closed a message box.
+//    down in the game's window: not the Space that closed a message box;
+//  - on the desktop F11, and Alt+Return as players of Linux and Windows
+//    expect, take the game's window into fullscreen and back (pressed
+//    afresh: a held key does not flicker). In a browser both are the
+//    browser's own, and the page has a button instead.
 //
-// Gamepads and the fullscreen key (F11) are to come through here too: a
-// pad's buttons become the same presses, and F11 is already translated by
-// every backend, waiting for its rule.
+// A gamepad's buttons become the same presses (gamepad.h).
 #pragma once
 #include "backend.h"
 
@@ -69,8 +71,13 @@ enum class TKeyUse {
     Used,    // taken by its place: its text is not typed
 };
 
+// Whether the fullscreen keys are the game's (a desktop window) or the
+// system's (a browser tab, where F11 is the browser's).
+enum class TFullscreenKeys { Game, System };
+
 class TInputPolicy {
 public:
+    explicit TInputPolicy(TFullscreenKeys fullscreen = TFullscreenKeys::Game) : fullscreen_(fullscreen) {}
     // Adds what the key means to the window that has the keyboard to `out`.
     TKeyUse Key(const TKeyEvent& key, TKeyTarget target, TEventQueue& out);
     // Text typed by a key the policy said goes by its text, or by an input
@@ -84,6 +91,8 @@ public:
 private:
     TKeyUse InBox(const TKeyEvent& key, TEventQueue& out);
     TKeyUse SpaceKey(const TKeyEvent& key, TKeyTarget target, TEventQueue& out);
+    bool IsFullscreenKey(const TKeyEvent& key) const;
 
+    TFullscreenKeys fullscreen_;
     bool spaceWentDown_ = false;  // in the game's window, not yet up
 };

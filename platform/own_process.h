@@ -1,11 +1,14 @@
 // What the game's process needs of the system around it: standard
-// descriptors that are really open, and the signals that end it. One file
-// per system defines all of these: linux/process_posix.cpp,
-// win32/process_win32.cpp; what only POSIX offers is in
-// linux/process_posix.h. (Not "process.h": mingw-w64's own pthread.h
+// descriptors that are really open, and the signals that end it. Defined
+// by linux/process_posix.cpp; on Windows and in the browser, which send no
+// such signals, by process_without_signals.cpp, with the fatal error's box
+// in win32/process_win32.cpp and web/web_system.cpp; what only POSIX
+// offers is in linux/process_posix.h. (Not "process.h": mingw-w64's own pthread.h
 // includes a <process.h> of Windows.)
 #pragma once
 #include <string>
+
+#include "backend.h"
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null.
 // Call it first thing, before anything opens a file or a connection: a
@@ -30,3 +33,17 @@ bool EndSignalArrived();
 // Readable from the first such signal on, and stays so; -1 before
 // CatchEndSignals, or when no descriptor could be had.
 int EndSignalFd();
+
+// A backend's share of the above: an end signal is a close of the game's
+// window, queued once, at the top of its PollEvent.
+class TEndSignalClose {
+public:
+    void QueueOnce(TEventQueue& out) {
+        if (queued_ || !EndSignalArrived()) return;
+        queued_ = true;
+        out.Push(TInputEvent::CloseWindow);
+    }
+
+private:
+    bool queued_ = false;
+};

@@ -25,21 +25,20 @@ void TSurface::FillSpan(int y, int x0, int x1, TColor color) {
     std::fill(Row(y) + x0, Row(y) + x1, color);
 }
 
-void TSurface::MarkChanged(const TRect& r) {
-    TRect clipped = r.Intersect(Bounds());
-    if (clipped.Empty()) return;
-    for (TRect& old : changed_) {
-        if (old.Intersect(clipped) == clipped) return;  // already covered
-    }
-    if (changed_.size() == kMaxChangedRects) {
-        // Too many small pieces: one bounding box is cheaper to show.
-        TRect all = clipped;
-        for (const TRect& old : changed_) all = all.Union(old);
-        changed_.assign(1, all);
+void AddChangedRect(std::vector<TRect>& rects, const TRect& r, std::size_t most) {
+    if (r.Empty()) return;
+    for (const TRect& old : rects)
+        if (old.Intersect(r) == r) return;
+    if (rects.size() < most) {
+        rects.push_back(r);
         return;
     }
-    changed_.push_back(clipped);
+    TRect all = r;
+    for (const TRect& old : rects) all = all.Union(old);
+    rects.assign(1, all);
 }
+
+void TSurface::MarkChanged(const TRect& r) { AddChangedRect(changed_, r.Intersect(Bounds()), kMaxChangedRects); }
 
 std::vector<TRect> TSurface::TakeChanges() {
     std::vector<TRect> out;

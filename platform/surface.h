@@ -16,6 +16,11 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
+// Adds `r` to a short list of rectangles to show again. One already
+// covered adds nothing; past `most` they all become one box around them,
+// since a few large copies cost less than many small ones.
+void AddChangedRect(std::vector<TRect>& rects, const TRect& r, std::size_t most);
+
 class TSurface {
 public:
     TSurface(int width, int height, TColor fill = clBlack);

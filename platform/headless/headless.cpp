@@ -27,6 +27,13 @@ void THeadlessBackend::CallAt(TMillis atMs, std::function<void()> call) {
     Add(atMs, std::move(event));
 }
 
+void THeadlessBackend::PadAt(TMillis atMs, int pad, const TPadState& state) {
+    TInputEvent event{TInputEvent::Pad};
+    event.pad = pad;
+    event.padState = state;
+    Add(atMs, std::move(event));
+}
+
 bool THeadlessBackend::PollEvent(TInputEvent& event) {
     auto first = script_.begin();
     if (first == script_.end() || first->first > clock_.Now()) return false;
@@ -41,9 +48,11 @@ void THeadlessBackend::OpenMessageBox(const std::string& caption, const std::str
     Boxes.push_back({caption, text, clock_.Now()});
     ++open_;
     // A box that no test means to close is closed at once, as if OK were
-    // pressed straight away: a test never hangs on a forgotten box.
-    bool closing = std::any_of(script_.begin(), script_.end(),
-                               [](const auto& e) { return e.second.kind == TInputEvent::CloseBox; });
+    // pressed straight away: a test never hangs on a forgotten box. A pad's
+    // buttons to come may close it.
+    bool closing = std::any_of(script_.begin(), script_.end(), [](const auto& e) {
+        return e.second.kind == TInputEvent::CloseBox || e.second.kind == TInputEvent::Pad;
+    });
     if (!closing) script_.emplace(clock_.Now(), TInputEvent{TInputEvent::CloseBox});
 }
 

@@ -6,7 +6,7 @@
 //  - virtual time (VirtualClock): the loop moves the clock to the next
 //    timer or scripted event once every worker is blocked
 //  - scripted input: typed keys (as the desktops deliver them), clicks,
-//    box closes, window closes, calls on the UI thread
+//    gamepads' states, box closes, window closes, calls on the UI thread
 //  - message boxes recorded with their moments; one no test closes is
 //    closed at once
 // Not implemented (not needed on virtual time):
@@ -31,6 +31,7 @@ public:
     void CloseMessageBoxAt(TMillis atMs);  // presses OK on the box open then
     void CloseWindowAt(TMillis atMs);
     void CallAt(TMillis atMs, std::function<void()> call);  // runs on the UI thread
+    void PadAt(TMillis atMs, int pad, const TPadState& state);  // a gamepad's new state
 
     std::vector<Box> Boxes;  // every box shown, in order
     void ForgetClosedBoxes();  // a long test's record stays small

@@ -5,8 +5,9 @@
 // Implemented features:
 //  - one game window showing the surface at any size by the rule of
 //    scene_scale.h (crisp blocks on a dense screen, smooth where they would
-//    leave much room unused), fullscreen through the window manager; its icon; typed characters and the keys of sdl_keyboard.h; the
-//    left mouse button; expose and resize
+//    leave much room unused), fullscreen through the window manager; its
+//    icon; typed characters and the keys of sdl_keyboard.h; the left mouse
+//    button; expose and resize; gamepads (sdl_pads.h)
 //  - help boxes as small windows of our own, nested, closed by OK, Return,
 //    Space, Escape or the window's close button
 //  - the end signals (SIGTERM, SIGINT, SIGHUP) as a close of the game window
@@ -37,6 +38,7 @@
 #include "own_process.h"
 #include "sdl_boxes.h"
 #include "sdl_keyboard.h"
+#include "sdl_pads.h"
 #include "sdl_video.h"
 #include "sdl_window.h"
 #include "x11/x11.h"
@@ -58,10 +60,12 @@ public:
         boxes_ = std::make_unique<TSdlBoxes>(driver_);
         wakeEvent_ = SDL_RegisterEvents(1);
         xSleep_ = MakeX11Sleep();
+        pads_ = std::make_unique<TSdlPads>([this] { Wake(); });
     }
 
     ~SdlBackend() override {
         CloseWindow();
+        pads_.reset();
         boxes_.reset();
         if (xDisplay_) X11Sync(xDisplay_);
         TTF_Quit();
@@ -98,10 +102,8 @@ public:
     // ---- Events ---------------------------------------------------------------
 
     bool PollEvent(TInputEvent& event) override {
-        if (EndSignalArrived() && !endSignalTaken_) {
-            endSignalTaken_ = true;
-            pending_.Push(TInputEvent::CloseWindow);
-        }
+        endSignal_.QueueOnce(pending_);
+        if (pending_.Empty()) pads_->Poll(pending_);
         SDL_Event e;
         // Asking the display costs a system call; skip it when nothing can
         // have come since the last time it had nothing.
@@ -153,6 +155,12 @@ public:
         if (!next && window_) next = window_->Sdl();
         if (next && !windowGone_) RaiseWithKeyboard(next, driver_);
         mayHaveEvents_ = true;
+    }
+
+    void ToggleFullscreen() override {
+        if (!window_ || windowGone_) return;
+        window_->ToggleFullscreen();
+        mayHaveEvents_ = true;  // the window manager answers with a new size
     }
 
 private:
@@ -277,8 +285,9 @@ private:
     bool windowGone_ = false;     // destroyed from outside: nothing more to show there
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
-    bool endSignalTaken_ = false;  // the close it asks for is queued
+    TEndSignalClose endSignal_;
     std::unique_ptr<TEndSignalWatch> signalWatch_;  // other displays only: wakes SDL on an end signal
+    std::unique_ptr<TSdlPads> pads_;  // its watch wakes the loop: made once the wake can work
     TEventQueue pending_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "backend.h"
 #include "colors.h"
+#include "window_place.h"
 #include "x11/x11.h"
 
 // ---- Creation ------------------------------------------------------------
@@ -49,12 +50,12 @@ TFrame FrameOf(SDL_Window* window) {
     return f;
 }
 
-SDL_Rect UsableArea(SDL_Window* window) {
+TRect UsableArea(SDL_Window* window) {
     SDL_Rect usable{0, 0, 0, 0};
     int screen = std::max(0, SDL_GetWindowDisplayIndex(window));
     if (SDL_GetDisplayUsableBounds(screen, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
         SDL_GetDisplayBounds(screen, &usable);
-    return usable;
+    return {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
 }
 
 }  // namespace
@@ -67,12 +68,9 @@ SDL_Rect UsableArea(SDL_Window* window) {
 // placed (PlaceWithinFrame).
 void TSdlWindow::FitToScreen(const TForm& form) {
     TFrame f = FrameOf(window_);
-    SDL_Rect usable = UsableArea(window_);
-    int wanted = std::clamp(int(DisplayDpi(window_) / 96 + 0.25), 1, 16);
-    scale_ = 1;
-    for (int s = wanted; s > 1 && scale_ == 1; --s)
-        if (form.ClientWidth() * s + f.left + f.right <= usable.w && form.ClientHeight() * s + f.top + f.bottom <= usable.h)
-            scale_ = s;
+    scale_ = FittingScale(DisplayDpi(window_), UsableArea(window_), [&](int s) {
+        return TSize{form.ClientWidth() * s + f.left + f.right, form.ClientHeight() * s + f.top + f.bottom};
+    });
     if (scale_ > 1) SDL_SetWindowSize(window_, form.ClientWidth() * scale_, form.ClientHeight() * scale_);
     PlaceWithinFrame(form);
 }
@@ -83,11 +81,9 @@ void TSdlWindow::FitToScreen(const TForm& form) {
 // window if the frame asks for it, never changing its size.
 void TSdlWindow::PlaceWithinFrame(const TForm& form) {
     TFrame f = FrameOf(window_);
-    SDL_Rect usable = UsableArea(window_);
-    int outerWidth = form.ClientWidth() * scale_ + f.left + f.right;
-    int outerHeight = form.ClientHeight() * scale_ + f.top + f.bottom;
-    int x = std::max(usable.x, std::min(form.Left, usable.x + usable.w - outerWidth));
-    int y = std::max(usable.y, std::min(form.Top, usable.y + usable.h - outerHeight));
+    int x = form.Left, y = form.Top;
+    KeepOnArea(x, y, {form.ClientWidth() * scale_ + f.left + f.right, form.ClientHeight() * scale_ + f.top + f.bottom},
+               UsableArea(window_));
     // Created with its outer corner at the form's place; SDL places the
     // client area, in by the frame.
     if (x != form.Left || y != form.Top) SDL_SetWindowPosition(window_, x + f.left, y + f.top);

@@ -24,7 +24,7 @@ struct TShmPicture::Buffer {
     std::uint32_t* pixels = nullptr;
     std::size_t bytes = 0;
     bool busy = false;        // the compositor may read it
-    std::vector<Rect> stale;  // changed since it was last shown
+    std::vector<TRect> stale;  // changed since it was last shown
     bool allStale = true;     // never shown yet, or too much changed
 
     ~Buffer() {
@@ -89,24 +89,9 @@ void TShmPicture::Show(const TSurface& picture, const std::vector<TRect>& change
     for (const TRect& c : changed) {
         if (pendingAll_) break;
         // In buffer pixels, within the window.
-        TRect r = scaler_.RoomRect(c).Intersect({0, 0, width_, height_});
-        if (!r.Empty()) AddRect(pending_, {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
+        AddChangedRect(pending_, scaler_.RoomRect(c).Intersect({0, 0, width_, height_}), kMostRects);
     }
     CommitIfReady();
-}
-
-// Rectangles to bring up to date; many become one around them all.
-void TShmPicture::AddRect(std::vector<Rect>& rects, const Rect& r) {
-    if (rects.size() < kMostRects) {
-        rects.push_back(r);
-        return;
-    }
-    int left = r.x, top = r.y, right = r.x + r.w, bottom = r.y + r.h;
-    for (const Rect& each : rects) {
-        left = std::min(left, each.x), top = std::min(top, each.y);
-        right = std::max(right, each.x + each.w), bottom = std::max(bottom, each.y + each.h);
-    }
-    rects.assign(1, {left, top, right - left, bottom - top});
 }
 
 // Sends what is pending unless the window may not take a buffer yet, the
@@ -121,13 +106,13 @@ void TShmPicture::CommitIfReady() {
         if (other.get() == buffer || other->allStale) continue;
         if (pendingAll_) other->allStale = true;
         else
-            for (const Rect& r : pending_) AddRect(other->stale, r);
+            for (const TRect& r : pending_) AddChangedRect(other->stale, r, kMostRects);
     }
     wl_surface_set_buffer_scale(surface_, scale_);
     wl_surface_attach(surface_, buffer->buffer, 0, 0);
     if (pendingAll_) Damage({0, 0, width_, height_});
     else
-        for (const Rect& r : pending_) Damage(r);
+        for (const TRect& r : pending_) Damage(r);
     pending_.clear();
     pendingAll_ = false;
     frame_ = wl_surface_frame(surface_);
@@ -146,31 +131,29 @@ void TShmPicture::FrameDone() {
     CommitIfReady();
 }
 
-void TShmPicture::Damage(const Rect& r) {
+void TShmPicture::Damage(const TRect& r) {
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-        wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
+        wl_surface_damage_buffer(surface_, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
         return;
     }
     // An old compositor counts damage in window points: round outwards.
     int s = scale_;
-    wl_surface_damage(surface_, r.x / s, r.y / s, (r.x + r.w + s - 1) / s - r.x / s, (r.y + r.h + s - 1) / s - r.y / s);
+    wl_surface_damage(surface_, r.Left / s, r.Top / s, (r.Right + s - 1) / s - r.Left / s, (r.Bottom + s - 1) / s - r.Top / s);
 }
 
 void TShmPicture::BringUpToDate(Buffer& buffer) {
     if (buffer.allStale || pendingAll_) {
         Copy(buffer, {0, 0, width_, height_});
     } else {
-        for (const Rect& r : buffer.stale) Copy(buffer, r);
-        for (const Rect& r : pending_) Copy(buffer, r);
+        for (const TRect& r : buffer.stale) Copy(buffer, r);
+        for (const TRect& r : pending_) Copy(buffer, r);
     }
     buffer.stale.clear();
     buffer.allStale = false;
 }
 
 // The picture where the fit puts it, black around it.
-void TShmPicture::Copy(Buffer& buffer, const Rect& r) {
-    scaler_.Paint(*picture_, {r.x, r.y, r.x + r.w, r.y + r.h}, buffer.pixels, width_);
-}
+void TShmPicture::Copy(Buffer& buffer, const TRect& r) { scaler_.Paint(*picture_, r, buffer.pixels, width_); }
 
 TShmPicture::Buffer* TShmPicture::FreeBuffer() {
     for (auto& b : buffers_)

@@ -45,20 +45,15 @@ public:
 
 private:
     struct Buffer;
-    struct Rect {
-        int x = 0, y = 0, w = 0, h = 0;
-    };
-
     void Fit(const TSurface& picture);
     void CommitIfReady();
     void FrameDone();
     bool HasPending() const { return pendingAll_ || !pending_.empty(); }
-    void Damage(const Rect& r);
+    void Damage(const TRect& r);
     void BringUpToDate(Buffer& buffer);
-    void Copy(Buffer& buffer, const Rect& r);
+    void Copy(Buffer& buffer, const TRect& r);
     Buffer* FreeBuffer();
     std::unique_ptr<Buffer> MakeBuffer();
-    static void AddRect(std::vector<Rect>& rects, const Rect& r);
 
     wl_display* display_;
     wl_surface* surface_;
@@ -71,6 +66,6 @@ private:
     TSceneScaler scaler_;
     int fittedWidth_ = 0, fittedHeight_ = 0, fittedRoomWidth_ = 0, fittedRoomHeight_ = 0;
     bool ready_ = false;
-    std::vector<Rect> pending_;  // changed, not yet committed
+    std::vector<TRect> pending_;  // changed, not yet committed
     bool pendingAll_ = true;
 };

@@ -17,6 +17,8 @@
 //    chords with Ctrl, Alt or Meta left to the browser; the left mouse
 //    button; a lost and restored canvas repainted by its painter; on a touch screen three
 //    buttons that type 4, 5 and 6 (page/page.js)
+//  - gamepads of the Gamepad API's standard mapping, read once a display
+//    frame while one is connected (web_library.js, web_pads.h)
 //  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
 //    Space or Escape
 //  - exact waits: the UI thread sleeps on a futex with a timeout in
@@ -39,19 +41,15 @@
 #include <vector>
 
 #include "backend.h"
+#include "box_stack.h"
 #include "form.h"
 #include "web.h"
 #include "web_keys.h"
+#include "web_pads.h"
 
 namespace {
 
 constexpr int kMostRects = 32;  // beyond this, one box around them all
-
-struct Box {
-    int number = 0;
-    bool closed = false;       // the player pressed OK
-    bool closeQueued = false;  // and the application has been told
-};
 
 // What the game's UI thread and whoever paints the canvas share, word by
 // word: the painter is JavaScript (web_library.js, KelvaroPainter), in a
@@ -83,7 +81,7 @@ struct PageLink {
     // timeout goes through the wall clock, which counts whole milliseconds).
     std::atomic<std::uint32_t> signal{0};
     bool woken = false;
-    std::vector<Box> boxes;  // open, the newest last
+    TBoxStack boxes;  // open, the newest last
     TWebKeys keys;  // the page's keys, taken on the page's thread
 
     // The picture the canvas shows, as the canvas wants it (RGBA bytes).
@@ -123,28 +121,11 @@ private:
     FrameShare& share_;
 };
 
-// With the lock held: tells the application once the box on top is closed.
-void TellIfTopClosed(PageLink& link) {
-    if (link.boxes.empty()) return;
-    Box& top = link.boxes.back();
-    if (!top.closed || top.closeQueued) return;
-    top.closeQueued = true;
-    link.events.Push(TInputEvent::CloseBox);
+// With the lock held: the player closed box `number`; the application
+// hears of it once the boxes above it are gone.
+void BoxClosedByPlayer(PageLink& link, int number) {
+    link.boxes.ClosedByPlayer(number, link.events);
     Signal(link);
-}
-
-// With the lock held: the newest box the player has not closed, if any:
-// the one the page shows on top, with the keyboard.
-Box* BoxOnTop(PageLink& link) {
-    for (auto box = link.boxes.rbegin(); box != link.boxes.rend(); ++box)
-        if (!box->closed) return &*box;
-    return nullptr;
-}
-
-// With the lock held: the player closed a box.
-void BoxClosedByPlayer(PageLink& link, Box& box) {
-    box.closed = true;
-    TellIfTopClosed(link);
 }
 
 std::uint32_t CanvasPixel(TColor c) {
@@ -162,7 +143,7 @@ public:
 class WebBackend : public TBackend {
 public:
     ~WebBackend() override {
-        while (!Link().boxes.empty()) CloseMessageBox();
+        while (!Link().boxes.Empty()) CloseMessageBox();
         CloseWindow();
     }
 
@@ -196,6 +177,7 @@ public:
         {
             FrameLock lock(share);
             if (link.frame.empty()) return;
+            std::vector<TRect> waiting = WaitingRects(share);
             for (const TRect& r : changed) {
                 TRect area = r.Intersect(surface.Bounds()).Intersect({0, 0, share.width, share.height});
                 if (area.Empty()) continue;
@@ -204,8 +186,9 @@ public:
                     std::uint32_t* to = link.frame.data() + std::size_t(y) * share.width + area.Left;
                     std::transform(from, from + (area.Right - area.Left), to, CanvasPixel);
                 }
-                AddChanged(share, area);
+                AddChangedRect(waiting, area, kMostRects);
             }
+            SetWaitingRects(share, waiting);
             if (share.count == 0 || share.pending.exchange(1) != 0) return;
         }
         if (share.ownCanvas) {
@@ -256,8 +239,7 @@ public:
         int number = 0;
         {
             std::lock_guard lock(link.mutex);
-            number = ++boxesShown_;
-            link.boxes.push_back({number});
+            number = link.boxes.Open();
         }
         kelvaro_open_box(number, caption.c_str(), text.c_str());
     }
@@ -266,31 +248,33 @@ public:
     void CloseMessageBox() override {
         PageLink& link = Link();
         std::lock_guard lock(link.mutex);
-        if (link.boxes.empty()) return;
-        kelvaro_close_box(link.boxes.back().number);
-        link.boxes.pop_back();
-        TellIfTopClosed(link);
+        if (link.boxes.Empty()) return;
+        kelvaro_close_box(link.boxes.Newest());
+        link.boxes.CloseNewest(link.events);
+        Signal(link);
     }
 
 private:
-    static void AddChanged(FrameShare& share, const TRect& area) {
-        if (share.count < kMostRects) {
-            std::int32_t* at = share.rects + 4 * share.count++;
-            at[0] = area.Left, at[1] = area.Top, at[2] = area.Right, at[3] = area.Bottom;
-            return;
-        }
-        TRect all = area;
+    // The rectangles of the frame that waits for the painter (who empties
+    // the list as it takes the frame), and that list written back.
+    static std::vector<TRect> WaitingRects(const FrameShare& share) {
+        std::vector<TRect> rects;
         for (int i = 0; i < share.count; ++i) {
             const std::int32_t* r = share.rects + 4 * i;
-            all = {std::min(all.Left, r[0]), std::min(all.Top, r[1]), std::max(all.Right, r[2]), std::max(all.Bottom, r[3])};
+            rects.push_back({r[0], r[1], r[2], r[3]});
         }
-        share.count = 1;
-        share.rects[0] = all.Left, share.rects[1] = all.Top, share.rects[2] = all.Right, share.rects[3] = all.Bottom;
+        return rects;
+    }
+    static void SetWaitingRects(FrameShare& share, const std::vector<TRect>& rects) {
+        share.count = std::int32_t(rects.size());
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            std::int32_t* at = share.rects + 4 * i;
+            at[0] = rects[i].Left, at[1] = rects[i].Top, at[2] = rects[i].Right, at[3] = rects[i].Bottom;
+        }
     }
 
     PageClock clock_;
     bool open_ = false;
-    int boxesShown_ = 0;
 };
 
 // Input kinds as the page numbers them.
@@ -326,7 +310,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* cod
     TWebKey k{code, key, down != 0, repeat != 0, (mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0};
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
-    Box* box = BoxOnTop(link);
+    int box = link.boxes.Showing();  // the page's box on top, with the keyboard
     TEventQueue meant;
     bool keep = link.keys.Translate(k, box ? TKeyTarget::Box : TKeyTarget::Main, meant);
     for (TInputEvent event; meant.Pop(event);) {
@@ -334,18 +318,27 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* cod
             link.events.Push(std::move(event));
             Signal(link);
         } else if (box) {
-            kelvaro_close_box(box->number);  // here on the page's thread: at once
-            BoxClosedByPlayer(link, *box);
+            kelvaro_close_box(box);  // here on the page's thread: at once
+            BoxClosedByPlayer(link, box);
         }
     }
     return keep;
 }
 
+// A pad that changed: its number on the page, its standard mapping's
+// buttons pressed (bit i: button i) and its left stick across; all zero
+// when it has gone.
+EMSCRIPTEN_KEEPALIVE void web_pad(int pad, int buttons, double stickX) {
+    PageLink& link = Link();
+    std::lock_guard lock(link.mutex);
+    link.events.PushPad(pad, WebPadState(unsigned(buttons), stickX));
+    Signal(link);
+}
+
 EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
-    for (Box& box : link.boxes)
-        if (box.number == number) BoxClosedByPlayer(link, box);
+    BoxClosedByPlayer(link, number);
 }
 
 EMSCRIPTEN_KEEPALIVE FrameShare* web_frame_share() { return &frameShare; }

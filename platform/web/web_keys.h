@@ -28,5 +28,5 @@ public:
     bool Translate(const TWebKey& key, TKeyTarget target, TEventQueue& out);
 
 private:
-    TInputPolicy policy_;
+    TInputPolicy policy_{TFullscreenKeys::System};  // F11 and Alt+Return are the browser's
 };

@@ -98,6 +98,8 @@ mergeInto(LibraryManager.library, {
       page.keyText = _malloc(64);
       window.addEventListener('keydown', page.keyDown, true);
       window.addEventListener('keyup', page.keyUp, true);
+      window.addEventListener('gamepadconnected', page.padsChanged);
+      window.addEventListener('gamepaddisconnected', page.padsChanged);
       page.canvas.addEventListener('mousedown', function(e) {
         if (e.button !== 0 || page.boxOpen()) return;
         var at = page.scenePoint(e);
@@ -174,6 +176,38 @@ mergeInto(LibraryManager.library, {
       var mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) |
                  (e.getModifierState('AltGraph') ? 8 : 0);
       if (_web_key(down, e.repeat ? 1 : 0, mods, page.keyCode, page.keyText)) e.preventDefault();
+    },
+
+    // Gamepads: read once a display frame while one is connected, and not
+    // at all otherwise. Each pad that changed goes to the game as its
+    // standard mapping's buttons and its left stick; what they mean is the game's.
+    pads: [],           // by index: the buttons and stick last handed over
+    padsPolled: false,  // a frame's read is due
+    padsChanged: function() {
+      var page = KelvaroPage;
+      if (!page.padsPolled) {
+        page.padsPolled = true;
+        requestAnimationFrame(page.readPads);
+      }
+    },
+    readPads: function() {
+      var page = KelvaroPage;
+      var found = navigator.getGamepads ? navigator.getGamepads() : [];
+      var connected = false;
+      for (var i = 0; i < Math.max(found.length, page.pads.length); ++i) {
+        var pad = found[i], buttons = 0, x = 0;
+        if (pad && pad.connected && pad.mapping === 'standard') {
+          connected = true;
+          for (var b = 0; b < pad.buttons.length && b < 31; ++b)
+            if (pad.buttons[b].pressed) buttons |= 1 << b;
+          x = pad.axes.length ? pad.axes[0] : 0;
+        }
+        var last = page.pads[i] || {buttons: 0, x: 0};
+        if (last.buttons !== buttons || last.x !== x) _web_pad(i, buttons, x);
+        page.pads[i] = {buttons: buttons, x: x};
+      }
+      page.padsPolled = connected;
+      if (connected) requestAnimationFrame(page.readPads);
     },
 
     closeBox: function(number, byPlayer) {

@@ -6,10 +6,6 @@
 #include "own_process.h"
 #include "thread_priority.h"
 
-void KeepStandardDescriptorsOpen() {}
-void CatchEndSignals() {}
-bool EndSignalArrived() { return false; }
-int EndSignalFd() { return -1; }
 // The console has the words; the page has no box of the system's to add.
 void ShowFatalError(const std::string&, const std::string&) {}
 

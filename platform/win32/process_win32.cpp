@@ -1,13 +1,9 @@
 // The process on Windows: a windowed program has no standard descriptors
-// to mend and gets no terminal signals; closing its window ends it.
+// to mend and gets no terminal signals (process_without_signals.cpp); its
+// fatal errors go in a box of the system's.
 #include "win32.h"
 
 #include "own_process.h"
-
-void KeepStandardDescriptorsOpen() {}
-void CatchEndSignals() {}
-bool EndSignalArrived() { return false; }
-int EndSignalFd() { return -1; }
 
 // Blocks until OK: nothing of the game runs any more.
 void ShowFatalError(const std::string& title, const std::string& text) {

@@ -23,3 +23,6 @@ inline std::wstring Utf16(const std::string& text) {
     if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
     return out;
 }
+
+// Why the last call failed, in Windows' own words ("error N" when it has none).
+std::string WindowsReason();

@@ -118,4 +118,31 @@ TEST(Canvas, MarksWhatItChangedForShowing) {
     EXPECT_FALSE(surface.HasChanges());
 }
 
+// The list of rectangles to show again, as every window keeps it.
+struct ChangedCase {
+    const char* name;
+    std::vector<TRect> before;
+    TRect added;
+    std::vector<TRect> after;
+};
+
+class ChangedRects : public ::testing::TestWithParam<ChangedCase> {};
+
+TEST_P(ChangedRects, StaysShortAndCoversAll) {
+    const ChangedCase& c = GetParam();
+    std::vector<TRect> rects = c.before;
+    AddChangedRect(rects, c.added, 3);
+    EXPECT_EQ(rects, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ChangedRects,
+    ::testing::Values(
+        ChangedCase{"NewOneAdded", {{0, 0, 2, 2}}, {5, 5, 6, 6}, {{0, 0, 2, 2}, {5, 5, 6, 6}}},
+        ChangedCase{"EmptyOneIgnored", {{0, 0, 2, 2}}, {4, 4, 4, 9}, {{0, 0, 2, 2}}},
+        ChangedCase{"CoveredOneIgnored", {{0, 0, 9, 9}}, {2, 2, 3, 3}, {{0, 0, 9, 9}}},
+        ChangedCase{"RoomForTheLastOne", {{0, 0, 1, 1}, {2, 2, 3, 3}}, {7, 0, 8, 1}, {{0, 0, 1, 1}, {2, 2, 3, 3}, {7, 0, 8, 1}}},
+        ChangedCase{"FullListBecomesOneBox", {{0, 0, 1, 1}, {2, 2, 3, 3}, {7, 0, 8, 1}}, {4, 8, 5, 9}, {{0, 0, 8, 9}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

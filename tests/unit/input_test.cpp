@@ -8,22 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "input_text.h"
 
-std::string Describe(const TEventQueue& events) {
-    std::string out;
-    for (const TInputEvent& e : events) {
-        switch (e.kind) {
-            case TInputEvent::Char: out += e.ch; break;
-            case TInputEvent::Return: out += "<Return>"; break;
-            case TInputEvent::Tab: out += "<Tab>"; break;
-            case TInputEvent::SpaceUp: out += "<SpaceUp>"; break;
-            case TInputEvent::CloseBox: out += "<CloseBox>"; break;
-            default: out += "<other>"; break;
-        }
-    }
-    return out;
-}
+namespace {
 
 constexpr auto Down = TKeyAction::Down, Repeat = TKeyAction::Repeat, Up = TKeyAction::Up;
 constexpr auto Main = TKeyTarget::Main, Box = TKeyTarget::Box, Elsewhere = TKeyTarget::Other;
@@ -55,7 +42,15 @@ const Case kCases[] = {
     {"Right steers as 6", TKey::Right, Down, kModNone, Main, "6", TKeyUse::Used},
     {"Down drops as 5", TKey::Down, Down, kModNone, Main, "5", TKeyUse::Used},
     {"Up plays no part", TKey::Up, Down, kModNone, Main, "", TKeyUse::Unused},
-    {"F11, not yet a rule", TKey::F11, Down, kModNone, Main, "", TKeyUse::Unused},
+    {"F11 fills the screen", TKey::F11, Down, kModNone, Main, "<Fullscreen>", TKeyUse::Used},
+    {"F11 held does not flicker", TKey::F11, Repeat, kModNone, Main, "", TKeyUse::Used},
+    {"F11 coming up", TKey::F11, Up, kModNone, Main, "", TKeyUse::Used},
+    {"Alt+Return fills the screen", TKey::Return, Down, kModAlt, Main, "<Fullscreen>", TKeyUse::Used},
+    {"Alt+Return held", TKey::Return, Repeat, kModAlt, Main, "", TKeyUse::Used},
+    {"Ctrl+F11 is a shortcut", TKey::F11, Down, kModCtrl, Main, "", TKeyUse::Unused},
+    {"Ctrl+Alt+Return is a shortcut", TKey::Return, Down, kModCtrl | kModAlt, Main, "", TKeyUse::Unused},
+    {"F11 in a box", TKey::F11, Down, kModNone, Box, "", TKeyUse::Unused},
+    {"F11 in a window not ours", TKey::F11, Down, kModNone, Elsewhere, "", TKeyUse::Used},
     {"Return", TKey::Return, Down, kModNone, Main, "<Return>", TKeyUse::Used},
     {"Tab", TKey::Tab, Down, kModNone, Main, "<Tab>", TKeyUse::Used},
     {"Backspace", TKey::Backspace, Down, kModNone, Main, "\b", TKeyUse::Used},
@@ -96,6 +91,15 @@ TEST(InputPolicy, EachKeyGivesWhatItsPlaceMeans) {
         EXPECT_EQ(Describe(out), c.received) << c.what;
         EXPECT_STREQ(Named(use), Named(c.use)) << c.what;
     }
+}
+
+// In a browser tab F11 and Alt+Return are the browser's own.
+TEST(InputPolicy, TheFullscreenKeysAreTheBrowsersInATab) {
+    TInputPolicy policy(TFullscreenKeys::System);
+    TEventQueue out;
+    EXPECT_EQ(policy.Key({TKey::F11, Down, kModNone}, Main, out), TKeyUse::Unused);
+    EXPECT_EQ(policy.Key({TKey::Return, Down, kModAlt}, Main, out), TKeyUse::Unused);
+    EXPECT_EQ(Describe(out), "");
 }
 
 // Space clicks the focused button when it comes up, and only when it went

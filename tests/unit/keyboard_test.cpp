@@ -9,6 +9,8 @@
 
 #include "sdl_keyboard.h"
 
+#include "input_text.h"
+
 namespace {
 
 // One key press as SDL reports it: where the key is, what the layout calls
@@ -92,21 +94,6 @@ const Press kPresses[] = {
     {"chord", "Alt+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT, nullptr, ""},
     {"chord", "Ctrl+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, nullptr, ""},
 };
-
-std::string Describe(const TEventQueue& events) {
-    std::string out;
-    for (const TInputEvent& e : events) {
-        switch (e.kind) {
-            case TInputEvent::Char: out += e.ch; break;
-            case TInputEvent::Return: out += "<Return>"; break;
-            case TInputEvent::Tab: out += "<Tab>"; break;
-            case TInputEvent::SpaceUp: out += "<SpaceUp>"; break;
-            case TInputEvent::CloseBox: out += "<CloseBox>"; break;
-            default: out += "<other>"; break;
-        }
-    }
-    return out;
-}
 
 SDL_Event KeyEvent(Uint32 type, const Press& p, Uint8 repeat = 0) {
     SDL_Event e{};

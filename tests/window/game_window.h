@@ -207,12 +207,14 @@ protected:
     }
 
     // Starts the game (or another program of the platform's, showing a
-    // window of that caption) and waits for its window. Its windows are
-    // watched from before it starts, so their first map is seen.
-    void Launch(const char* program = KELVARO_BINARY, const char* caption = kGameCaption) {
+    // window of that caption) with this environment and waits for its
+    // window. Its windows are watched from before it starts, so their
+    // first map is seen.
+    void Launch(const char* program = KELVARO_BINARY, const char* caption = kGameCaption,
+                const std::vector<std::string>& environment = EnvironmentWithout({})) {
         watch_ = MapWatch::Start();
         ASSERT_TRUE(watch_) << "cannot watch the X display's windows";
-        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{program}, EnvironmentWithout({}));
+        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{program}, environment);
         ASSERT_TRUE(game_->Started()) << game_->StartError();
         std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), caption, {}, Clock::now() + kWindowAppears,
                                                        [&] { return game_->Running(); });

@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "expose_probe.h"
 #include "game_window.h"
+#include "virtual_pads.h"
 #include "x_client.h"
 
 namespace window_test {
@@ -209,6 +210,7 @@ protected:
         std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
         environment.push_back("WAYLAND_DISPLAY=" + (wayland.empty() ? wayland_ : wayland));
         if (GetParam() == Way::XWayland) environment.push_back("DISPLAY=" + xwayland_);
+        if (pads_) environment = pads_->Environment(environment);
         game_ = std::make_unique<ChildProcess>(std::vector<std::string>{program}, environment);
         ASSERT_TRUE(game_->Started()) << game_->StartError();
     }
@@ -354,6 +356,7 @@ protected:
 
     std::string wayland_, xwayland_;
     std::unique_ptr<XClient> x_;
+    std::unique_ptr<VirtualPads> pads_;  // preloaded into the game when set before Launch
     std::unique_ptr<ChildProcess> game_;
     Point origin_;
     Clock::duration titleSeen_{};  // from the game's start
@@ -413,6 +416,62 @@ TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
     std::optional<ExitStatus> status = game_->WaitFor(kExit);
     ASSERT_TRUE(status) << "the game did not end within 10 s of a close request" << GameReport();
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+}
+
+// SDL's virtual pads, plugged in inside the game (virtual_pad.cpp), play
+// with no SDL video at all natively, and through XWayland on SDL's X11.
+TEST_P(OnWayland, AVirtualPadSteersDropsAndOpensAndClosesTheHelp) {
+    pads_ = std::make_unique<VirtualPads>();
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitForScreen(
+        [](const Screenshot& s) { return Count(s, [](Rgb c) { return IsTitleGround(c); }) > 300000; },
+        kWindowAppears))
+        << "the title picture never showed on the desktop" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    ASSERT_TRUE(pads_->Send("plug")) << "the game never opened the virtual pads' pipe" << GameReport();
+    ASSERT_TRUE(pads_->Send("press 1 b"));
+    Problems left = WaitForScene(SceneShowing(0));
+    ASSERT_TRUE(left.empty()) << "B on the pad did not show the scene:" << Describe(left) << GameReport();
+
+    // Each step is a tap, let go once the game has looked at the pad: seen
+    // once, whatever the time the screen takes to read.
+    const struct {
+        const char* tap;  // let go once the game has seen it: a side held longer would repeat
+        Checker done;
+    } steps[] = {
+        {"tap 1 dpright", ShipAt(10)},
+        {"nudge 1 leftx -32768", ShipAt(0)},
+        {"tap 1 a", BombBelowTheShip},
+    };
+    ASSERT_TRUE(pads_->Send("release 1 b"));
+    for (const auto& step : steps) {
+        ASSERT_TRUE(pads_->Send(step.tap));
+        left = WaitForScene(step.done);
+        ASSERT_TRUE(left.empty()) << "after " << step.tap << ":" << Describe(left) << GameReport();
+    }
+
+    // Start asks for help; the south button closes the first box, Start the second.
+    std::optional<Screenshot> before = Screen();
+    ASSERT_TRUE(before);
+    std::optional<std::size_t> first, second;
+    ASSERT_TRUE(pads_->Send("press 1 start"));
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (first = HelpBoxSeen(*before, s)).has_value(); },
+                              kReaction))
+        << "Start showed no help box" << GameReport();
+    ASSERT_TRUE(pads_->Send("release 1 start"));
+    ASSERT_TRUE(pads_->Send("press 1 a"));
+    ASSERT_TRUE(WaitForScreen(
+        [&](const Screenshot& s) {
+            second = HelpBoxSeen(*before, s);
+            return second && *second != *first;
+        },
+        kReaction))
+        << "the south button did not bring the second help box" << GameReport();
+    ASSERT_TRUE(pads_->Send("release 1 a"));
+    ASSERT_TRUE(pads_->Send("press 1 start"));
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return !HelpBoxSeen(*before, s); }, kReaction))
+        << "Start did not close the second help box" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, OnWayland, ::testing::Values(Way::Native, Way::XWayland),

@@ -1,0 +1,151 @@
+// The native Wayland backend's state, shared by its files (one concern
+// each, as in SDL's video drivers):
+//   wayland_backend.cpp   the connection, the loop, the game window
+//   wayland_registry.cpp  the compositor's globals: outputs and their
+//                         scales, the seat and what it offers
+//   wayland_keyboard.cpp  the keyboard: keymap, repeats, the keys through
+//                         wayland_keys.h
+//   wayland_pointer.cpp   the mouse: its cursor, buttons on the windows
+//   wayland_boxes.cpp     help boxes as small toplevels of their own
+//
+// Implemented features:
+//  - the game window: the scene at its top-left, each pixel a whole block of
+//    the compositor's scale, the window's colour beyond; libdecor's frame,
+//    whose close button closes the game; resized or maximised at will
+//  - keys by their place through the compositor's keymap (wayland_keys.h),
+//    a held key's repeats at the compositor's pace, the left mouse button;
+//    gamepads through SDL, which needs no video for them (sdl/sdl_pads.h)
+//  - help boxes as small toplevels of their own above the game window,
+//    closed by OK, Return, Space, Escape or their close button; a closed
+//    box's surface is destroyed, so the keyboard goes back to the window
+//    beneath it
+//  - the UI thread sleeps on the compositor's connection (linux/fd_sleep.h),
+//    waking for a worker, a timer's alarm or an end signal
+//  - a compositor that goes away ends the game with a platform error
+// Not implemented:
+//  - placing the window (Wayland leaves it to the compositor), its icon
+//  - the right and middle mouse buttons, the wheel, touch
+#pragma once
+#include <libdecor.h>
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "box_picture.h"
+#include "form.h"
+#include "linux/fd_sleep.h"
+#include "own_process.h"
+#include "sdl/sdl_pads.h"
+#include "wayland_keys.h"
+#include "wayland_window.h"
+
+extern const char* const kDisplayLost;
+
+class WaylandBackend : public TBackend {
+public:
+    WaylandBackend(wl_display* display, std::unique_ptr<TFdSleep> sleep);
+    ~WaylandBackend() override;
+
+    TClock& Clock() override { return clock_; }
+    void OpenWindow(TForm& form) override;
+    void CloseWindow() override;
+    void Present(TSurface& surface, const std::vector<TRect>& changed) override;
+    bool PollEvent(TInputEvent& event) override;
+    void WaitForEvent(TMicros deadline) override;
+    void Wake() override { sleep_->Wake(); }
+    std::unique_ptr<TAlarm> MakeAlarm() override { return sleep_->MakeAlarm(); }
+    void OpenMessageBox(const std::string& caption, const std::string& text) override;
+    void CloseMessageBox() override;
+    void ToggleFullscreen() override {
+        if (window_ && !lost_) window_->ToggleFullscreen();
+    }
+
+private:
+    static constexpr TMicros kConfigureWait = 5000000;
+
+    // A help box: its face and the window that shows it.
+    struct Box {
+        std::unique_ptr<TBoxPicture> picture;
+        std::unique_ptr<TWaylandWindow> window;
+    };
+
+    // The connection (wayland_backend.cpp): sends what we asked for, takes
+    // what the compositor has sent (waiting for it up to `left`, or for a
+    // wake, an alarm or an end signal) and runs its events.
+    void Exchange(TMicros left);
+    static bool HasInput(int fd);
+    void Lose() { lost_ = true; }
+    // Globals (wayland_registry.cpp).
+    void Bind(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    void Unbind(uint32_t name);
+    void OutputScale(wl_output* output, int scale);
+    void OutputsChanged();
+    void SeatAbilities(uint32_t abilities);
+    // Keys (wayland_keyboard.cpp).
+    void Keymap(uint32_t format, int fd, uint32_t size);
+    void ForgetKeymap();
+    TKeyTarget TargetOf(const wl_surface* surface) const;
+    TWaylandKey Read(uint32_t code, bool down, bool repeat) const;
+    bool Active(const char* modifier) const;
+    void Key(uint32_t code, bool down);
+    void RepeatIfDue();
+    void Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+    void KeyboardLeft();
+    // The mouse (wayland_pointer.cpp).
+    void LoadCursor();
+    void PointerEntered(uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
+    void PointerMoved(wl_fixed_t x, wl_fixed_t y);
+    void Button(uint32_t button, bool down);
+
+    TRealClock clock_;
+    // Wake and MakeAlarm use it on worker threads: made before any starts.
+    const std::unique_ptr<TFdSleep> sleep_;
+    TWaylandDisplay display_;
+    wl_registry* registry_ = nullptr;
+    std::map<uint32_t, wl_output*> outputs_;  // by their names in the registry
+    wl_seat* seat_ = nullptr;
+    wl_keyboard* keyboard_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+
+    TForm* form_ = nullptr;
+    std::unique_ptr<TWaylandWindow> window_;  // the game window, while open
+    std::vector<std::unique_ptr<Box>> boxes_;   // the newest last
+
+    xkb_context* xkb_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* keyState_ = nullptr;
+    wl_surface* keyboardFocus_ = nullptr;
+    bool leftAltHeld_ = false;
+    int repeatRate_ = 25, repeatDelay_ = 600;  // a second's repeats, ms before the first
+    uint32_t repeatCode_ = 0;                  // the key that repeats; 0 (no key has it): none
+    TMicros repeatNext_ = kNever;
+    TWaylandKeys keys_;
+
+    wl_cursor_theme* cursorTheme_ = nullptr;
+    wl_cursor_image* cursorImage_ = nullptr;
+    wl_surface* cursorSurface_ = nullptr;
+    int cursorScale_ = 1;
+    wl_surface* pointerSurface_ = nullptr;
+    int pointerX_ = 0, pointerY_ = 0;
+    double pointerExactX_ = 0, pointerExactY_ = 0;  // the same, in fractions of a point
+
+    bool lost_ = false;          // the compositor has gone: nothing more to show anywhere
+    bool lossReported_ = false;  // and the game has been told
+    TEndSignalClose endSignal_;
+    std::unique_ptr<TSdlPads> pads_;  // through SDL, without its video
+    TEventQueue pending_;
+
+    // Listeners, each in the file of its concern.
+    static WaylandBackend& Of(void* data) { return *static_cast<WaylandBackend*>(data); }
+    static libdecor_interface kDecorEvents;
+    static const wl_registry_listener kRegistryEvents;
+    static const wl_output_listener kOutputEvents;
+    static const wl_seat_listener kSeatEvents;
+    static const wl_keyboard_listener kKeyboardEvents;
+    static const wl_pointer_listener kPointerEvents;
+};

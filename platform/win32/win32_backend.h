@@ -1,0 +1,103 @@
+// The desktop backend on Windows: a Win32 window of the form's class showing
+// the surface through GDI, typed characters and keys by their place, the
+// mouse, exact waits on a waitable timer, and Windows' own message box.
+// One concern per file, as in SDL's video drivers:
+//   win32_backend.cpp  the loop: events taken, the sleep, wakes, boxes, and
+//                      the game going on inside Windows' own loops
+//   win32_window.cpp   the window: its class, place, density and icons, and
+//                      the scene shown in it (win32_picture.h)
+//   win32_events.cpp   the window procedure: keys (win32_keys.h), the
+//                      mouse, paints, closes
+//   win32_timer.h, win32_dpi.h, win32_boxes.h: the alarms' timer, densities,
+//   help boxes
+//
+// Implemented features:
+//  - the timers' alarms (clock.h, TAlarm) on one waitable timer that the
+//    UI thread's sleep watches (win32_alarms.h): a worker arming a timer
+//    does not wake the UI thread, which wakes when the step is due
+//  - one window of the form's class (TForm1) showing the surface, scaled by
+//    whole numbers for its monitor's density, repainted from the last
+//    picture shown when Windows asks; its icons; keys through the input
+//    policy (input.h): typed characters, Return, Tab, Space, 4, 5 and 6 by
+//    their place and the arrows; the left mouse button; gamepads through
+//    XInput (win32_pads.h)
+//  - help boxes: Windows' own message box, on a thread of its own, so that
+//    the game goes on behind it
+//  - the game going on inside Windows' own loops (a drag, a resize, the
+//    system menu), through the application's TLoopHost
+// Not implemented:
+//  - end signals: Windows sends a windowed program none
+#pragma once
+#include "win32.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "form.h"
+#include "win32_boxes.h"
+#include "win32_keys.h"
+#include "win32_pads.h"
+#include "win32_picture.h"
+#include "win32_timer.h"
+
+class Win32Backend : public TBackend {
+public:
+    Win32Backend();
+    ~Win32Backend() override;
+
+    TClock& Clock() override { return clock_; }
+    void OpenWindow(TForm& form) override;
+    void CloseWindow() override;
+    void Present(TSurface& surface, const std::vector<TRect>& changed) override;
+    bool PollEvent(TInputEvent& event) override;
+    void WaitForEvent(TMicros deadline) override;
+    // Any thread: each alarm is one due time on the shared timer.
+    std::unique_ptr<TAlarm> MakeAlarm() override { return std::make_unique<Win32Alarm>(alarms_); }
+    void Wake() override;
+    void OpenMessageBox(const std::string& caption, const std::string& text) override;
+    void CloseMessageBox() override;
+
+private:
+    // win32_window.cpp
+    void MoveToDensity(UINT dpi, const RECT& suggested);
+    void PlaceWithClient(int x, int y, SIZE outer);
+    void SetIcons(UINT dpi);
+    HICON LoadSizedIcon(int size);
+    void DestroyIcons();
+    void Paint();
+    void RegisterWindowClass(const std::wstring& name);
+    // win32_events.cpp
+    void Handle(MSG& msg);
+    bool Key(const MSG& msg);
+    void PushMouse(TInputEvent::Kind kind, LPARAM lParam);
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // win32_backend.cpp
+    void KeepGameGoing();
+
+    TRealClock clock_;
+    HINSTANCE instance_ = nullptr;
+    std::wstring windowClass_;  // registered: the form's class name
+    HICON bigIcon_ = nullptr, smallIcon_ = nullptr;  // the window's, at its density
+    DWORD uiThread_ = 0;
+    TForm* form_ = nullptr;
+    HWND window_ = nullptr;
+    HANDLE wake_ = nullptr;   // workers set it to end the UI thread's sleep
+    std::shared_ptr<AlarmTimer> alarms_;  // workers read it: set before any starts
+    int sleepAlarm_ = 0;  // the sleep's own deadline, among the alarms
+    bool fineTicks_ = false;  // timeBeginPeriod(1) is ours to end
+    TGdiPicture shown_;  // the picture last shown
+    int scale_ = 1;  // window pixels per scene pixel, each way
+    TWin32Keys keys_;
+    TXInputPads pads_;
+    std::atomic<bool> inWindowsLoop_{false};  // a drag, a resize or the system menu; workers read it
+    TEventQueue pending_;
+    TWin32Boxes boxes_;
+};
+
+constexpr UINT kWorkArrived = WM_APP + 2;  // a worker's wake while Windows runs its own loop
+constexpr UINT_PTR kModalLoopTimer = 1;
+constexpr WORD kExeIcon = 1;  // the exe's icon group (windows/kelvaro.rc)
