@@ -7,31 +7,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "game_window.h"
+#include "scaled_scene.h"
 #include "x_client.h"
 
 namespace window_test {
 namespace {
 
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
-constexpr Rgb kYellowSun{255, 255, 0};
 // Where the scaling rule puts the scene on that screen: 1.5 times would
 // fit, and whole blocks of 1 would leave half of it black, so it is scaled
 // smoothly to the screen's height and centred.
 constexpr Rect kFullScene{156, 0, 1607, 1080};
 
 // A point of the scene where the fullscreen window shows it.
-std::pair<int, int> OnScreen(int sceneX, int sceneY) {
-    return {kFullScene.x + (2 * sceneX + 1) * kFullScene.width / (2 * kClientWidth),
-            kFullScene.y + (2 * sceneY + 1) * kFullScene.height / (2 * kClientHeight)};
-}
+std::pair<int, int> OnScreen(int sceneX, int sceneY) { return OnScaledScene(kFullScene, sceneX, sceneY); }
 
 // Writes a screenshot as a PPM file where KELVARO_SCREENSHOTS names a folder.
 void Keep(const Screenshot& shot, const std::string& name) {
@@ -46,45 +41,8 @@ void Keep(const Screenshot& shot, const std::string& name) {
         }
 }
 
-// The whole screen shows the scene by the rule: black either side, the
-// sky, the sea and the sun where the scaled scene has them, and the hull's
-// outline mixed with the sky on its edge (smooth, not whole blocks).
-Problems FullscreenScene(const Screenshot& s) {
-    Problems out;
-    for (int y = 0; y < kScreenHeight; y += 7)
-        for (int x : {0, 77, kFullScene.x - 1, kFullScene.x + kFullScene.width, kScreenWidth - 1})
-            if (s.At(x, y) != kBlack) {
-                out.push_back("not black beside the scene at (" + std::to_string(x) + "," + std::to_string(y) + ")");
-                break;
-            }
-    const struct {
-        int x, y;
-        Rgb colour;
-        const char* what;
-    } points[] = {{700, 200, kSky, "sky"}, {100, 600, kSea, "sea"}, {976, 96, kYellowSun, "sun"}, {430, 345, kHull, "hull"}};
-    for (const auto& p : points) {
-        auto [x, y] = OnScreen(p.x, p.y);
-        if (s.At(x, y) != p.colour) {
-            std::ostringstream line;
-            line << "no " << p.what << " at scene (" << p.x << "," << p.y << "), screen (" << x << "," << y
-                 << "): saw " << s.At(x, y);
-            out.push_back(line.str());
-        }
-    }
-    // Across the hull's left outline (a one-pixel black line at scene x 368):
-    // a smooth scale shows colours between sky and black there.
-    std::set<std::uint32_t> colours;
-    auto [from, row] = OnScreen(360, 345);
-    auto [to, unused] = OnScreen(376, 345);
-    (void)unused;
-    for (int x = from; x <= to; ++x) {
-        Rgb c = s.At(x, row);
-        colours.insert(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b);
-    }
-    if (colours.size() < 4) out.push_back("the hull's outline is not smoothly scaled: " + std::to_string(colours.size()) +
-                                          " colours across it");
-    return out;
-}
+// The whole screen shows the scene by the rule, black either side.
+Problems FullscreenScene(const Screenshot& s) { return SmoothSceneIn(s, {0, 0, kScreenWidth, kScreenHeight}, kFullScene); }
 
 class Fullscreen : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "expose_probe.h"
 #include "game_window.h"
+#include "scaled_scene.h"
 #include "virtual_pads.h"
 #include "x_client.h"
 
@@ -599,15 +600,40 @@ TEST_P(OnNativeWayland, MaximisedTheSceneIsScaledUpToFillTheWindow) {
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
-// The expose probe's client area on the screen, found by the lime block's
-// bottom-right corner (the mark lies over its top-left): the last lime pixel
-// before the black outline, right and below.
-std::optional<Point> FindProbe(const Screenshot& shot) {
-    for (int y = shot.Top() + 40; y + 1 < shot.Bottom(); ++y)
-        for (int x = shot.Left() + 50; x + 1 < shot.Right(); ++x)
+// F11 takes the window into fullscreen through the toplevel's request: on
+// weston's 1400 x 1000 output whole blocks of 1 would leave much of it
+// unused, so the scene is scaled smoothly to the output's width, black
+// above and below. F11 again gives the window back at its own size and place.
+TEST_P(OnNativeWayland, F11FillsTheOutputByTheScalingRuleAndGivesTheWindowBack) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const Point own = origin_;
+    const Rect output{0, 0, 1400, 1000}, scene{0, 29, 1400, 941};
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"F11"}));
+    Problems left;
+    bool full = WaitForScreen([&](const Screenshot& s) { return (left = SmoothSceneIn(s, output, scene)).empty(); },
+                              kReaction);
+    EXPECT_TRUE(full) << "after F11 the output does not show the scene by the rule:" << Describe(left) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"F11"}));
+    left = WaitForScene(SceneShowing(0));
+    EXPECT_TRUE(left.empty()) << "after F11 again the window is not back at 1:1:" << Describe(left) << GameReport();
+    EXPECT_EQ(origin_.x, own.x) << "the window came back elsewhere";
+    EXPECT_EQ(origin_.y, own.y) << "the window came back elsewhere";
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
+// The expose probe's client area on the screen, each of its pixels a
+// `scale` x `scale` block, found by the lime block's bottom-right corner
+// (the mark lies over its top-left): the last lime pixel before the black
+// outline, right and below.
+std::optional<Point> FindProbe(const Screenshot& shot, int scale = 1) {
+    const int lastX = (kProbeBlock.x + kProbeBlock.width - 2) * scale + scale - 1;
+    const int lastY = (kProbeBlock.y + kProbeBlock.height - 2) * scale + scale - 1;
+    for (int y = shot.Top() + 40 * scale; y + 1 < shot.Bottom(); ++y)
+        for (int x = shot.Left() + 50 * scale; x + 1 < shot.Right(); ++x)
             if (shot.At(x, y) == kLime && shot.At(x + 1, y) == kBlack && shot.At(x, y + 1) == kBlack &&
-                shot.At(x - 50, y) == kLime && shot.At(x, y - 40) == kLime)
-                return Point{x - (kProbeBlock.x + kProbeBlock.width - 2), y - (kProbeBlock.y + kProbeBlock.height - 2)};
+                shot.At(x - 50 * scale, y) == kLime && shot.At(x, y - 40 * scale) == kLime)
+                return Point{x - lastX, y - lastY};
     return std::nullopt;
 }
 
@@ -617,12 +643,13 @@ std::optional<Point> FindProbe(const Screenshot& shot) {
 TEST_P(OnNativeWayland, AResizeRepaintsTheControlsAndWipesDirectPainting) {
     ASSERT_NO_FATAL_FAILURE(Launch("", KELVARO_EXPOSE_PROBE));
     std::optional<Point> probe;  // where the probe's client area was last found
-    auto waitForProbe = [&](const std::vector<Expect>& points, Clock::duration timeout) {
+    auto waitForProbe = [&](const std::vector<Expect>& points, Clock::duration timeout, int scale = 1) {
         Problems left;
         WaitForScreen(
             [&](const Screenshot& s) {
-                probe = FindProbe(s);
-                left = probe ? ProbeShows(s, probe->x, probe->y, points) : Problems{"the probe's block is not shown"};
+                probe = FindProbe(s, scale);
+                left = probe ? ProbeShows(s, probe->x, probe->y, points, scale)
+                             : Problems{"the probe's block is not shown"};
                 return left.empty();
             },
             timeout);
@@ -639,15 +666,9 @@ TEST_P(OnNativeWayland, AResizeRepaintsTheControlsAndWipesDirectPainting) {
     // The maximise button of libdecor's title bar, left of the close button.
     ASSERT_NO_FATAL_FAILURE(Click(probe->x + kProbeWidth - 49, probe->y - 12));
     ASSERT_NO_FATAL_FAILURE(ParkPointer());
-    bool larger = WaitForScreen(
-        [&](const Screenshot& s) {
-            probe = FindProbe(s);
-            Point beyond{probe ? probe->x + kProbeWidth + 40 : 0, probe ? probe->y + 150 : 0};
-            return probe && s.Contains(beyond.x, beyond.y) && s.At(beyond.x, beyond.y) == kWindowColour;
-        },
-        kReaction);
-    ASSERT_TRUE(larger) << "maximised, the window did not grow" << GameReport();
-    left = waitForProbe(kProbeClean, kReaction);
+    // Maximised on weston's desktop, the probe's 400 x 300 picture shows in
+    // crisp blocks of 3 (the largest whole scale that fits), black around.
+    left = waitForProbe(kProbeClean, kReaction, 3);
     EXPECT_TRUE(left.empty()) << "after the resize the controls are not repainted, or the mark is not wiped:"
                               << Describe(left) << GameReport();
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
