@@ -600,25 +600,29 @@ TEST_P(OnNativeWayland, MaximisedTheSceneIsScaledUpToFillTheWindow) {
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
-// F11 takes the window into fullscreen through the toplevel's request: on
-// weston's 1400 x 1000 output whole blocks of 1 would leave much of it
-// unused, so the scene is scaled smoothly to the output's width, black
-// above and below. F11 again gives the window back at its own size and place.
-TEST_P(OnNativeWayland, F11FillsTheOutputByTheScalingRuleAndGivesTheWindowBack) {
+// F11, and Alt+Return, take the window into fullscreen through the
+// toplevel's request: on weston's 1400 x 1000 output whole blocks of 1
+// would leave much of it unused, so the scene is scaled smoothly to the
+// output's width, black above and below. The same key again gives the
+// window back at its own size and place.
+TEST_P(OnNativeWayland, F11AndAltReturnFillTheOutputByTheScalingRuleAndGiveTheWindowBack) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
     const Point own = origin_;
     const Rect output{0, 0, 1400, 1000}, scene{0, 29, 1400, 941};
-    ASSERT_NO_FATAL_FAILURE(PressKeys({"F11"}));
-    Problems left;
-    bool full = WaitForScreen([&](const Screenshot& s) { return (left = SmoothSceneIn(s, output, scene)).empty(); },
-                              kReaction);
-    EXPECT_TRUE(full) << "after F11 the output does not show the scene by the rule:" << Describe(left) << GameReport();
-    ASSERT_NO_FATAL_FAILURE(PressKeys({"F11"}));
-    left = WaitForScene(SceneShowing(0));
-    EXPECT_TRUE(left.empty()) << "after F11 again the window is not back at 1:1:" << Describe(left) << GameReport();
-    EXPECT_EQ(origin_.x, own.x) << "the window came back elsewhere";
-    EXPECT_EQ(origin_.y, own.y) << "the window came back elsewhere";
+    for (const char* key : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(key);
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        Problems left;
+        bool full = WaitForScreen(
+            [&](const Screenshot& s) { return (left = SmoothSceneIn(s, output, scene)).empty(); }, kReaction);
+        ASSERT_TRUE(full) << "the output does not show the scene by the rule:" << Describe(left) << GameReport();
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        left = WaitForScene(SceneShowing(0));
+        ASSERT_TRUE(left.empty()) << "pressed again, the window is not back at 1:1:" << Describe(left) << GameReport();
+        EXPECT_EQ(origin_.x, own.x) << "the window came back elsewhere";
+        EXPECT_EQ(origin_.y, own.y) << "the window came back elsewhere";
+    }
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
