@@ -67,7 +67,7 @@ test('the canvas holds the device pixels of the largest box of the scene\'s shap
     const what = JSON.stringify(viewport);
     // The largest box of the scene's shape above the button's row.
     const scale = Math.min(viewport.width / width, (viewport.height - row) / height);
-    const p = await waitForFit(page, 'Math.abs(ratio - arg.ratio) < 1e-9 && Math.abs(box.width - arg.w) < 0.5 && Math.abs(box.height - arg.h) < 0.5',
+    const p = await waitForFit(page, 'Math.abs(ratio - arg.ratio) < 1e-9 && Math.abs(box.width - arg.w) < 1 && Math.abs(box.height - arg.h) < 1',
                                { ratio: viewport.deviceScaleFactor, w: width * scale, h: height * scale })
       .catch(async () => { assert.fail(`${what}: the canvas is not fitted: ${JSON.stringify(await page.evaluate(() => [looks.picture(), document.getElementById('game').getBoundingClientRect()]))}`); });
     const [w, h] = [p.right - p.left, p.bottom - p.top];

@@ -100,8 +100,10 @@
       stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 5 * gap) / 4) + 'px');
       stage.style.setProperty('--pad-height', padHeight + 'px');
     }
-    canvas.style.width = sceneWidth + 'px';
-    canvas.style.height = sceneHeight + 'px';
+    // Whole device pixels: the canvas's pixels lie on the screen's, one each.
+    const ratio = window.devicePixelRatio || 1;
+    canvas.style.width = Math.floor(sceneWidth * ratio) / ratio + 'px';
+    canvas.style.height = Math.floor(sceneHeight * ratio) / ratio + 'px';
   }
 
   // ---- Full screen: the game's part of the page ---------------------------
