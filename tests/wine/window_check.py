@@ -207,20 +207,27 @@ def expect_windowed(key):
     ok(f"{key} again: the window's frame, 1073 x 721 and its place at {OUTER_CORNER} are back")
 
 
-run("xdotool", "windowfocus", "--sync", window)
+def focus_game():
+    """Keys go to the game's window again. Under wine without a window
+    manager a closed box stays the foreground window for up to a second."""
+    run("xdotool", "windowfocus", "--sync", window)
+    wait_for(lambda: probe("window").get("foreground") == "1", 5, "the game's window is not the foreground one")
+
+
+focus_game()
 run("xdotool", "key", "F11")
 expect_fullscreen("F11")
 # "Help Me!" at its scaled place (300, 64 in the scene).
 run("xdotool", "mousemove", *map(str, room_point(FULL_SCENE, 300, 64)), "click", "1")
 wait_for(lambda: visible(BOX_CAPTION), 5, "a click on the scaled \"Help Me!\" opened no message box")
 for _ in range(2):
-    box = wait_for(lambda: visible(BOX_CAPTION), 5, "the second help box did not open")[0]
+    box = wait_for(lambda: visible(BOX_CAPTION), 5, "the next help box did not open")[0]
     run("xdotool", "windowfocus", "--sync", box)
     run("xdotool", "key", "Escape")
     wait_for(lambda: box not in visible(BOX_CAPTION), 5, "Escape did not close a help box")
 wait_for(lambda: probe("window").get("enabled") == "1", 5, "the game's window stays disabled")
 ok("a click on the scaled \"Help Me!\" opens the help")
-run("xdotool", "windowfocus", "--sync", window)
+focus_game()
 run("xdotool", "key", "F11")
 expect_windowed("F11")
 origin, size = client_origin(window)
