@@ -106,17 +106,43 @@ TColor TSceneScaler::Mix(const TSurface& scene, const Taps& column, const Taps& 
 
 void TSceneScaler::Paint(const TSurface& scene, const TRect& roomRect, TColor* room, int pitch) const {
     const TRect area = roomRect.Intersect({0, 0, roomWidth_, roomHeight_});
+    if (area.Empty()) return;
     const TRect& s = fit_.Scene;
+    // The part of each room row that shows the scene; black either side.
+    const int from = std::clamp(s.Left, area.Left, area.Right), to = std::clamp(s.Right, from, area.Right);
     for (int y = area.Top; y < area.Bottom; ++y) {
         TColor* out = room + std::size_t(y) * pitch;
-        bool rowInScene = y >= s.Top && y < s.Bottom;
-        for (int x = area.Left; x < area.Right; ++x) {
-            if (!rowInScene || x < s.Left || x >= s.Right)
-                out[x] = clBlack;
-            else if (!fit_.Smooth)
-                out[x] = scene.Pixel((x - s.Left) / fit_.Blocks, (y - s.Top) / fit_.Blocks);
-            else
-                out[x] = Mix(scene, columns_[x - s.Left], rows_[y - s.Top]);
+        if (y < s.Top || y >= s.Bottom) {
+            std::fill(out + area.Left, out + area.Right, clBlack);
+            continue;
         }
+        std::fill(out + area.Left, out + from, clBlack);
+        std::fill(out + to, out + area.Right, clBlack);
+        if (fit_.Smooth) {
+            const Taps& row = rows_[y - s.Top];
+            for (int x = from; x < to; ++x) out[x] = Mix(scene, columns_[x - s.Left], row);
+        } else if (y > area.Top && (y - s.Top) % fit_.Blocks != 0) {
+            // The same scene row as the room row above: a copy of it.
+            std::copy(out - pitch + from, out - pitch + to, out + from);
+        } else {
+            PaintCrispRow(scene.Row((y - s.Top) / fit_.Blocks), from, to, out);
+        }
+    }
+}
+
+// Room pixels [from, to) of one row, each scene pixel Blocks room pixels wide.
+void TSceneScaler::PaintCrispRow(const TColor* sceneRow, int from, int to, TColor* out) const {
+    const int blocks = fit_.Blocks, offset = from - fit_.Scene.Left;
+    const TColor* in = sceneRow + offset / blocks;
+    if (blocks == 1) {
+        std::copy(in, in + (to - from), out + from);
+        return;
+    }
+    int x = from, phase = offset % blocks;
+    while (x < to) {
+        const int end = std::min(to, x + blocks - phase);
+        std::fill(out + x, out + end, *in++);
+        x = end;
+        phase = 0;
     }
 }

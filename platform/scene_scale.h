@@ -60,6 +60,7 @@ private:
     };
     static std::vector<Taps> AxisTaps(int sceneLength, int roomLength);
     TColor Mix(const TSurface& scene, const Taps& column, const Taps& row) const;
+    void PaintCrispRow(const TColor* sceneRow, int from, int to, TColor* out) const;
 
     TSceneFit fit_;
     int sceneWidth_ = 0, sceneHeight_ = 0, roomWidth_ = 0, roomHeight_ = 0;

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libjpeg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev dpkg-dev lintian appstream imagemagick libglib2.0-bin
-  xvfb xdotool x11-utils libx11-dev libxext-dev desktop-file-utils time python3
+  xvfb xdotool x11-utils libx11-dev libxext-dev desktop-file-utils time python3 openbox
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 imagemagick
   weston xwayland libdecor-0-plugin-1-cairo libwayland-dev libdecor-0-dev libxkbcommon-dev
   emscripten node-acorn brotli chromium firefox-esr webkit2gtk-driver

@@ -3,9 +3,11 @@
 // boxes (sdl_boxes.h).
 //
 // Implemented features:
-//  - one game window showing the surface, scaled by whole pixels on a dense
-//    screen; its icon; typed characters and the keys of sdl_keyboard.h; the
-//    left mouse button; expose and resize; gamepads (sdl_pads.h)
+//  - one game window showing the surface at any size by the rule of
+//    scene_scale.h (crisp blocks on a dense screen, smooth where they would
+//    leave much room unused), fullscreen through the window manager; its
+//    icon; typed characters and the keys of sdl_keyboard.h; the left mouse
+//    button; expose and resize; gamepads (sdl_pads.h)
 //  - help boxes as small windows of our own, nested, closed by OK, Return,
 //    Space, Escape or the window's close button
 //  - the end signals (SIGTERM, SIGINT, SIGHUP) as a close of the game window
@@ -155,6 +157,12 @@ public:
         mayHaveEvents_ = true;
     }
 
+    void ToggleFullscreen() override {
+        if (!window_ || windowGone_) return;
+        window_->ToggleFullscreen();
+        mayHaveEvents_ = true;  // the window manager answers with a new size
+    }
+
 private:
     int Scale() const { return window_ ? window_->Scale() : 1; }
 
@@ -199,10 +207,10 @@ private:
 
     bool IsMain(Uint32 windowId) const { return window_ && window_->Is(windowId); }
 
-    // After a resize: the window's pixels are new; the scene stays at the
-    // top-left at 1:1 and the rest shows the window's colour.
+    // After a resize (maximised, fullscreen): the window's pixels are new;
+    // the scene is fitted to them anew, black around it.
     void Refit() {
-        if (!window_ || !form_ || !window_->Refit(form_->Color)) return;
+        if (!window_ || !window_->Refit()) return;
         ShownThroughSdl();
         pending_.Push(TInputEvent::Expose);
     }
@@ -215,9 +223,10 @@ private:
     void TranslateMouse(const SDL_MouseButtonEvent& m) {
         if (m.button != SDL_BUTTON_LEFT) return;
         if (boxes_->TranslateMouse(m, pending_) || !IsMain(m.windowID)) return;
-        int scale = window_->Scale();
-        pending_.Push(m.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, m.x / scale,
-                      m.y / scale);
+        // Off the scene (on the black around it) a click lands nowhere.
+        int x = -1, y = -1;
+        if (!window_->ToScene(m.x, m.y, x, y)) x = y = -1;
+        pending_.Push(m.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, x, y);
     }
 
     void TranslateWindow(const SDL_WindowEvent& w) {

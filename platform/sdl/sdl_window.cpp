@@ -31,7 +31,7 @@ TSdlWindow::TSdlWindow(const TForm& form, TVideoDriver driver) {
 }
 
 TSdlWindow::~TSdlWindow() {
-    if (sceneView_) SDL_FreeSurface(sceneView_);
+    if (staging_) SDL_FreeSurface(staging_);
     presenter_.reset();
     SDL_DestroyWindow(window_);
 }
@@ -100,40 +100,82 @@ void TSdlWindow::ShowIcon(const TIcon& icon) {
 
 // ---- Presenting ----------------------------------------------------------
 
+// The room is the window's pixels, whatever their size: the scene by the
+// one rule (scene_scale.h), black around.
+bool TSdlWindow::FitTo(const TSurface& scene, const SDL_Surface* target) {
+    scene_ = &scene;
+    if (target->w == roomWidth_ && target->h == roomHeight_ && scaler_.Fit().Scene.Right > 0) return false;
+    roomWidth_ = target->w;
+    roomHeight_ = target->h;
+    scaler_.SetFit(scene.Width(), scene.Height(), roomWidth_, roomHeight_,
+                   FitScene(scene.Width(), scene.Height(), roomWidth_, roomHeight_));
+    return true;
+}
+
+// The scaler paints pixels 0x00RRGGBB: straight into a window that takes
+// them, else into a room-sized picture of ours that SDL then converts.
+void TSdlWindow::PaintRoom(const TSurface& scene, const TRect& room, SDL_Surface* target) {
+    SDL_Rect rect{room.Left, room.Top, room.Right - room.Left, room.Bottom - room.Top};
+    if (target->format->format == SDL_PIXELFORMAT_RGB888) {
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+        scaler_.Paint(scene, room, static_cast<TColor*>(target->pixels), target->pitch / 4);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        return;
+    }
+    if (!staging_ || staging_->w != target->w || staging_->h != target->h) {
+        if (staging_) SDL_FreeSurface(staging_);
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888);
+        if (!staging_) return;
+    }
+    scaler_.Paint(scene, room, static_cast<TColor*>(staging_->pixels), staging_->pitch / 4);
+    SDL_BlitSurface(staging_, &rect, target, &rect);
+}
+
 void TSdlWindow::Present(TSurface& scene, const std::vector<TRect>& changed) {
     SDL_Surface* target = presenter_->Pixels();
     if (!target) return;
-    if (!sceneView_ || sceneView_->pixels != scene.Row(0)) {
-        if (sceneView_) SDL_FreeSurface(sceneView_);
-        sceneView_ = SDL_CreateRGBSurfaceWithFormatFrom(scene.Row(0), scene.Width(), scene.Height(), 32,
-                                                        scene.Width() * 4, SDL_PIXELFORMAT_RGB888);
+    if (FitTo(scene, target)) {  // a new room: all of it, black around the scene
+        PaintRoom(scene, {0, 0, roomWidth_, roomHeight_}, target);
+        presenter_->Show(nullptr, 0);
+        return;
     }
     std::vector<SDL_Rect> rects;
-    int scale = scale_;
     for (const TRect& r : changed) {
-        SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
-        SDL_Rect dst{rect.x * scale, rect.y * scale, rect.w * scale, rect.h * scale};
-        if (scale == 1) SDL_BlitSurface(sceneView_, &rect, target, &dst);
-        else SDL_BlitScaled(sceneView_, &rect, target, &dst);  // nearest: whole blocks
-        rects.push_back(dst);
+        TRect room = scaler_.RoomRect(r);
+        if (room.Empty()) continue;
+        PaintRoom(scene, room, target);
+        rects.push_back({room.Left, room.Top, room.Right - room.Left, room.Bottom - room.Top});
     }
-    presenter_->Show(rects.data(), int(rects.size()));
+    if (!rects.empty()) presenter_->Show(rects.data(), int(rects.size()));
+}
+
+bool TSdlWindow::ToScene(int x, int y, int& sceneX, int& sceneY) const {
+    if (!scene_) return false;
+    return scaler_.Fit().ToScene(x, y, scene_->Width(), scene_->Height(), sceneX, sceneY);
 }
 
 void TSdlWindow::ShowAll() { presenter_->Show(nullptr, 0); }
 
-bool TSdlWindow::Refit(TColor color) {
+bool TSdlWindow::Refit() {
     SDL_Surface* target = presenter_->Pixels();
     if (!target) return false;
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, RedOf(color), GreenOf(color), BlueOf(color)));
     // The scene as it stands until its repaint comes: during a blast that
     // is held back, and the window would show nothing of the game meanwhile.
-    if (sceneView_) {
-        int scale = scale_;
-        SDL_Rect whole{0, 0, sceneView_->w * scale, sceneView_->h * scale};
-        if (scale == 1) SDL_BlitSurface(sceneView_, nullptr, target, &whole);
-        else SDL_BlitScaled(sceneView_, nullptr, target, &whole);
+    if (scene_) {
+        FitTo(*scene_, target);
+        PaintRoom(*scene_, {0, 0, roomWidth_, roomHeight_}, target);
+    } else {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     }
     presenter_->Show(nullptr, 0);
     return true;
+}
+
+// ---- Fullscreen -------------------------------------------------------------
+
+// Through the window manager (on X11 _NET_WM_STATE_FULLSCREEN): the window
+// covers its screen, and leaving gives back its size and place.
+void TSdlWindow::ToggleFullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "form.h"
+#include "scene_scale.h"
 #include "sdl_present.h"
 #include "sdl_video.h"
 #include "surface.h"
@@ -23,7 +24,8 @@ public:
 
     SDL_Window* Sdl() const { return window_; }
     bool Is(Uint32 windowId) const { return SDL_GetWindowID(window_) == windowId; }
-    // Window pixels (what the mouse counts in) per scene pixel, each way.
+    // Window pixels per scene pixel, each way, as the window was first
+    // fitted to its screen's density (the help boxes are drawn as large).
     int Scale() const { return scale_; }
 
     // The game window's X window (0 when not on X11), known once its
@@ -31,15 +33,22 @@ public:
     // under the SDL window (the first one is destroyed).
     unsigned long XWindow() const { return xWindow_; }
 
-    // Presenting.
-    // Shows the changed parts of the scene, each pixel Scale() x Scale().
+    // Presenting: the scene fills the window's pixels by the one rule of
+    // scene_scale.h (crisp blocks or smooth, centred, black around).
+    // Shows the changed parts of the scene.
     void Present(TSurface& scene, const std::vector<TRect>& changed);
     // Shows the whole window again as it last was (after an expose).
     void ShowAll();
-    // After a resize: the window's pixels are new; fills them with `color`
-    // and shows the scene at the top-left as it stands, until it is
-    // repainted. False when the window has no pixels to show.
-    bool Refit(TColor color);
+    // After a resize: the window's pixels are new; shows the scene in them
+    // as it stands, until it is repainted. False when the window has no
+    // pixels to show.
+    bool Refit();
+    // The scene pixel under a window point (the mouse's); false off the scene.
+    bool ToScene(int x, int y, int& sceneX, int& sceneY) const;
+
+    // Into fullscreen through the window manager, or back to the window's
+    // own size and place.
+    void ToggleFullscreen();
     // Whether showing may take events off the display's connection, where
     // the loop's sleep no longer sees them.
     bool ShowTakesEvents() const { return presenter_->ShowTakesEvents(); }
@@ -48,10 +57,16 @@ private:
     void FitToScreen(const TForm& form);
     void PlaceWithinFrame(const TForm& form);
     void ShowIcon(const TIcon& icon);
+    // Fits the scaler to the window's pixels; true when their size changed.
+    bool FitTo(const TSurface& scene, const SDL_Surface* target);
+    void PaintRoom(const TSurface& scene, const TRect& room, SDL_Surface* target);
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<TSdlPresenter> presenter_;
-    SDL_Surface* sceneView_ = nullptr;  // the scene's pixels as SDL sees them
+    TSceneScaler scaler_;
+    const TSurface* scene_ = nullptr;  // the form's, once presented
+    int roomWidth_ = 0, roomHeight_ = 0;  // the window's pixels the scaler is fitted to
+    SDL_Surface* staging_ = nullptr;  // where the window's pixels are not 0x00RRGGBB
     unsigned long xWindow_ = 0;
     int scale_ = 1;
 };

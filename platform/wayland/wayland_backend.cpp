@@ -61,7 +61,7 @@ void WaylandBackend::OpenWindow(TForm& form) {
         display_, TWaylandWindow::TLook{form.Caption, form.ClientWidth(), form.ClientHeight(), true, nullptr});
     window_->OnClose = [this] { pending_.Push(TInputEvent::CloseWindow); };
     window_->OnResize = [this] { pending_.Push(TInputEvent::Expose); };
-    window_->Show(form.Surface(), {}, form.Color);
+    window_->Show(form.Surface(), {});
     // The window shows whole at once: its first picture goes with the
     // compositor's first word on its size.
     for (TMicros until = clock_.Now() + kConfigureWait; !window_->Configured() && !lost_ && clock_.Now() < until;)
@@ -78,7 +78,7 @@ void WaylandBackend::CloseWindow() {
 
 void WaylandBackend::Present(TSurface& surface, const std::vector<TRect>& changed) {
     if (!window_ || lost_ || changed.empty()) return;
-    window_->Show(surface, changed, form_->Color);
+    window_->Show(surface, changed);
 }
 
 bool WaylandBackend::PollEvent(TInputEvent& event) {

@@ -61,6 +61,9 @@ public:
     std::unique_ptr<TAlarm> MakeAlarm() override { return sleep_->MakeAlarm(); }
     void OpenMessageBox(const std::string& caption, const std::string& text) override;
     void CloseMessageBox() override;
+    void ToggleFullscreen() override {
+        if (window_ && !lost_) window_->ToggleFullscreen();
+    }
 
 private:
     static constexpr TMicros kConfigureWait = 5000000;
@@ -129,6 +132,7 @@ private:
     int cursorScale_ = 1;
     wl_surface* pointerSurface_ = nullptr;
     int pointerX_ = 0, pointerY_ = 0;
+    double pointerExactX_ = 0, pointerExactY_ = 0;  // the same, in fractions of a point
 
     bool lost_ = false;          // the compositor has gone: nothing more to show anywhere
     bool lossReported_ = false;  // and the game has been told

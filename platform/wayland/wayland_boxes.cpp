@@ -10,7 +10,7 @@ void WaylandBackend::OpenMessageBox(const std::string& caption, const std::strin
         display_, TWaylandWindow::TLook{caption, box->picture->Width(), box->picture->Height(), false,
                                         window_.get()});
     box->window->OnClose = [this] { pending_.Push(TInputEvent::CloseBox); };
-    box->window->Show(box->picture->Surface(), {}, clBtnFace);
+    box->window->Show(box->picture->Surface(), {});
     boxes_.push_back(std::move(box));
 }
 

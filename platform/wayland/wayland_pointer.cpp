@@ -34,10 +34,12 @@ void WaylandBackend::PointerEntered(uint32_t serial, wl_surface* surface, wl_fix
 void WaylandBackend::PointerMoved(wl_fixed_t x, wl_fixed_t y) {
     pointerX_ = wl_fixed_to_int(x);
     pointerY_ = wl_fixed_to_int(y);
+    pointerExactX_ = wl_fixed_to_double(x);
+    pointerExactY_ = wl_fixed_to_double(y);
 }
 
-// A window point is a scene pixel (or a box pixel): the compositor's
-// scale lies in the buffers alone.
+// A box's point is a box pixel: the compositor's scale lies in its
+// buffers alone. The game window's is mapped by its fit.
 void WaylandBackend::Button(uint32_t button, bool down) {
     if (button != BTN_LEFT) return;
     for (const auto& box : boxes_)
@@ -45,8 +47,11 @@ void WaylandBackend::Button(uint32_t button, bool down) {
             if (!down && box->picture->OnOk(pointerX_, pointerY_)) pending_.Push(TInputEvent::CloseBox);
             return;
         }
-    if (window_ && window_->Is(pointerSurface_))
-        pending_.Push(down ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, pointerX_, pointerY_);
+    if (!window_ || !window_->Is(pointerSurface_)) return;
+    // The scene lies where the window's fit puts it; off it a click lands nowhere.
+    int x = -1, y = -1;
+    if (!window_->ToPicture(pointerExactX_, pointerExactY_, x, y)) x = y = -1;
+    pending_.Push(down ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, x, y);
 }
 
 const wl_pointer_listener WaylandBackend::kPointerEvents = {

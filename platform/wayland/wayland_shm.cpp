@@ -41,19 +41,39 @@ TShmPicture::~TShmPicture() {
     buffers_.clear();
 }
 
-void TShmPicture::SetLayout(int width, int height, int scale, TColor background) {
+void TShmPicture::SetLayout(int width, int height, int scale) {
     int w = width * scale, h = height * scale;
-    if (w == width_ && h == height_ && scale == scale_ && background == background_) return;
+    if (w == width_ && h == height_ && scale == scale_) return;
     width_ = w;
     height_ = h;
     scale_ = scale;
-    background_ = background;
     // Buffers of an old size go now; the compositor keeps what it shows
     // until the next commit replaces it.
     buffers_.clear();
     pending_.clear();
     pendingAll_ = true;
+    if (picture_) Fit(*picture_);
     CommitIfReady();
+}
+
+// The picture in the window's buffer pixels by the one rule of
+// scene_scale.h: crisp blocks of the compositor's scale where the window
+// has the picture's size, else whatever the window's size asks for.
+void TShmPicture::Fit(const TSurface& picture) {
+    if (picture.Width() == fittedWidth_ && picture.Height() == fittedHeight_ && width_ == fittedRoomWidth_ &&
+        height_ == fittedRoomHeight_)
+        return;
+    fittedWidth_ = picture.Width(), fittedHeight_ = picture.Height();
+    fittedRoomWidth_ = width_, fittedRoomHeight_ = height_;
+    scaler_.SetFit(picture.Width(), picture.Height(), width_, height_,
+                   FitScene(picture.Width(), picture.Height(), width_, height_));
+    pendingAll_ = true;
+}
+
+bool TShmPicture::ToPicture(double x, double y, int& pictureX, int& pictureY) const {
+    if (!picture_) return false;
+    return scaler_.Fit().ToScene(int(x * scale_), int(y * scale_), picture_->Width(), picture_->Height(), pictureX,
+                                 pictureY);
 }
 
 void TShmPicture::SetReady() {
@@ -64,12 +84,12 @@ void TShmPicture::SetReady() {
 void TShmPicture::Show(const TSurface& picture, const std::vector<TRect>& changed) {
     if (picture_ != &picture) pendingAll_ = true;
     picture_ = &picture;
+    Fit(picture);
     if (changed.empty()) pendingAll_ = true;
     for (const TRect& c : changed) {
         if (pendingAll_) break;
         // In buffer pixels, within the window.
-        TRect inBuffer{c.Left * scale_, c.Top * scale_, c.Right * scale_, c.Bottom * scale_};
-        AddChangedRect(pending_, inBuffer.Intersect({0, 0, width_, height_}), kMostRects);
+        AddChangedRect(pending_, scaler_.RoomRect(c).Intersect({0, 0, width_, height_}), kMostRects);
     }
     CommitIfReady();
 }
@@ -132,21 +152,8 @@ void TShmPicture::BringUpToDate(Buffer& buffer) {
     buffer.allStale = false;
 }
 
-// The picture's pixels, each scale x scale, and the background beyond it.
-void TShmPicture::Copy(Buffer& buffer, const TRect& r) {
-    const int pictureRight = picture_->Width() * scale_, pictureBottom = picture_->Height() * scale_;
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        std::uint32_t* to = buffer.pixels + std::size_t(y) * width_;
-        int inside = y < pictureBottom ? std::clamp(pictureRight, r.Left, r.Right) : r.Left;
-        if (inside > r.Left) {
-            const TColor* from = picture_->Row(y / scale_);
-            if (scale_ == 1) std::memcpy(to + r.Left, from + r.Left, std::size_t(inside - r.Left) * 4);
-            else
-                for (int x = r.Left; x < inside; ++x) to[x] = from[x / scale_];
-        }
-        std::fill(to + inside, to + r.Right, background_);
-    }
-}
+// The picture where the fit puts it, black around it.
+void TShmPicture::Copy(Buffer& buffer, const TRect& r) { scaler_.Paint(*picture_, r, buffer.pixels, width_); }
 
 TShmPicture::Buffer* TShmPicture::FreeBuffer() {
     for (auto& b : buffers_)

@@ -1,8 +1,10 @@
 // A window's pixels on Wayland through shared memory (wl_shm), never GL.
 //
-// The window shows a picture (the scene, a help box) at its top-left, each
-// picture pixel a block of scale x scale buffer pixels (the compositor's
-// scale: whole numbers, crisp), and a plain colour beyond it. Changed
+// The window shows a picture (the scene, a help box) by the one rule of
+// scene_scale.h, black around it: in a window of the picture's size each
+// picture pixel is a block of scale x scale buffer pixels (the compositor's
+// scale: whole numbers, crisp); maximised or fullscreen, whatever the
+// window's size asks for. Changed
 // rectangles only, damaged in buffer pixels; at most one commit waits for
 // the compositor at a time: what changes meanwhile goes out when its frame
 // callback comes, so the compositor's own pace sets ours. A buffer the
@@ -12,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "scene_scale.h"
 #include "surface.h"
 
 struct wl_display;
@@ -25,9 +28,9 @@ public:
     TShmPicture(const TShmPicture&) = delete;
     TShmPicture& operator=(const TShmPicture&) = delete;
 
-    // The window's size in points, buffer pixels per point, and the colour
-    // beyond the picture. A change shows the whole window anew.
-    void SetLayout(int width, int height, int scale, TColor background);
+    // The window's size in points and buffer pixels per point. A change
+    // shows the whole window anew.
+    void SetLayout(int width, int height, int scale);
     // Nothing is committed until the window may take a buffer (its first
     // configure has come).
     void SetReady();
@@ -36,9 +39,13 @@ public:
     // next call: a frame held back is taken from it when the compositor is
     // ready.
     void Show(const TSurface& picture, const std::vector<TRect>& changed);
+    // The picture's pixel under a point of the window (in points, as the
+    // pointer counts); false off the picture.
+    bool ToPicture(double x, double y, int& pictureX, int& pictureY) const;
 
 private:
     struct Buffer;
+    void Fit(const TSurface& picture);
     void CommitIfReady();
     void FrameDone();
     bool HasPending() const { return pendingAll_ || !pending_.empty(); }
@@ -56,7 +63,8 @@ private:
     const TSurface* picture_ = nullptr;
     int width_ = 0, height_ = 0;  // buffer pixels
     int scale_ = 1;
-    TColor background_ = 0;
+    TSceneScaler scaler_;
+    int fittedWidth_ = 0, fittedHeight_ = 0, fittedRoomWidth_ = 0, fittedRoomHeight_ = 0;
     bool ready_ = false;
     std::vector<TRect> pending_;  // changed, not yet committed
     bool pendingAll_ = true;

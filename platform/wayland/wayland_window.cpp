@@ -65,12 +65,20 @@ TWaylandWindow::~TWaylandWindow() {
     wl_display_flush(display_.display);
 }
 
-void TWaylandWindow::Show(const TSurface& picture, const std::vector<TRect>& changed, TColor background) {
-    if (background != background_) {
-        background_ = background;
-        Relayout();
-    }
+void TWaylandWindow::Show(const TSurface& picture, const std::vector<TRect>& changed) {
     picture_->Show(picture, changed);
+}
+
+bool TWaylandWindow::ToPicture(double x, double y, int& pictureX, int& pictureY) const {
+    return picture_->ToPicture(x, y, pictureX, pictureY);
+}
+
+// The toplevel's fullscreen request; leaving it, the compositor gives the
+// window back its size (or lets it choose: its natural size) and place.
+void TWaylandWindow::ToggleFullscreen() {
+    if (fullscreen_) libdecor_frame_unset_fullscreen(frame_);
+    else libdecor_frame_set_fullscreen(frame_, nullptr);
+    wl_display_flush(display_.display);
 }
 
 void TWaylandWindow::OutputsChanged() {
@@ -95,6 +103,9 @@ void TWaylandWindow::Configure(libdecor_configuration* configuration) {
         width = naturalWidth_;
         height = naturalHeight_;
     }
+    libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
+    if (libdecor_configuration_get_window_state(configuration, &windowState))
+        fullscreen_ = windowState & LIBDECOR_WINDOW_STATE_FULLSCREEN;
     libdecor_state* state = libdecor_state_new(width, height);
     libdecor_frame_commit(frame_, state, configuration);
     libdecor_state_free(state);
@@ -114,4 +125,4 @@ void TWaylandWindow::Configure(libdecor_configuration* configuration) {
     if (resized) OnResize();
 }
 
-void TWaylandWindow::Relayout() { picture_->SetLayout(width_, height_, scale_, background_); }
+void TWaylandWindow::Relayout() { picture_->SetLayout(width_, height_, scale_); }

@@ -52,8 +52,12 @@ public:
     bool Configured() const { return configured_; }
 
     // Shows these rectangles of `picture` (all of it when `changed` is
-    // empty) at the window's top-left, `background` beyond it.
-    void Show(const TSurface& picture, const std::vector<TRect>& changed, TColor background);
+    // empty), fitted to the window by the rule of scene_scale.h, black around.
+    void Show(const TSurface& picture, const std::vector<TRect>& changed);
+    // The picture's pixel under a point of the window; false off the picture.
+    bool ToPicture(double x, double y, int& pictureX, int& pictureY) const;
+    // Into fullscreen or back, through the toplevel's request.
+    void ToggleFullscreen();
     // An output's scale has changed, or outputs came or went.
     void OutputsChanged();
 
@@ -76,6 +80,6 @@ private:
     int naturalWidth_, naturalHeight_;  // the size it asks for when free to choose
     int width_, height_;
     int scale_ = 1;
-    TColor background_ = 0;
     bool configured_ = false;
+    bool fullscreen_ = false;  // as the compositor last configured it
 };

@@ -9,14 +9,18 @@
 // Implemented features:
 //  - one canvas on the page showing the surface, its changed rectangles
 //    copied at the painter's next display frame, no message per frame
-//    (web_library.js); the page scales it in whole device pixels
-//    (page/page.js); the window's caption and icon as the tab's title and icon
+//    (web_library.js); the canvas holds the device pixels of the box the
+//    page gives it (page/page.js), and the scene is shown in them by the
+//    one scaling rule (scene_scale.h), black around it; a new box (a
+//    resize, a turn, a zoom, another density, full screen) fits it anew;
+//    the window's caption and icon as the tab's title and icon
 //  - keys by KeyboardEvent.code through the input policy (web_keys.h):
 //    typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
 //    by their place (top row or keypad, Num Lock on or off) and the arrows;
 //    chords with Ctrl, Alt or Meta left to the browser; the left mouse
-//    button; a lost and restored canvas repainted by its painter; on a touch screen three
-//    buttons that type 4, 5 and 6 (page/page.js)
+//    button and taps, mapped to the scene by the fit (off the scene:
+//    nowhere); a lost and restored canvas repainted by its painter; on a
+//    touch screen three buttons that type 4, 5 and 6 (page/page.js)
 //  - gamepads of the Gamepad API's standard mapping, read once a display
 //    frame while one is connected (web_library.js, web_pads.h)
 //  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
@@ -43,6 +47,7 @@
 #include "backend.h"
 #include "box_stack.h"
 #include "form.h"
+#include "scene_scale.h"
 #include "web.h"
 #include "web_keys.h"
 #include "web_pads.h"
@@ -66,9 +71,11 @@ struct FrameShare {
     std::atomic<std::int32_t> shown{0};    // frames the painter has shown
     double lastShownMs = 0;                // when it showed the last, on the page's timeline
     std::int32_t rects[4 * kMostRects] = {};  // left, top, right, bottom each
+    std::int32_t scene[4] = {};  // where the picture shows the scene: left, top, right, bottom
 };
 static_assert(sizeof(std::atomic<std::int32_t>) == 4 && offsetof(FrameShare, shown) == 32 &&
-                  offsetof(FrameShare, lastShownMs) == 40 && offsetof(FrameShare, rects) == 48,
+                  offsetof(FrameShare, lastShownMs) == 40 && offsetof(FrameShare, rects) == 48 &&
+                  offsetof(FrameShare, scene) == 48 + 16 * kMostRects,
               "web_library.js reads these words at these offsets");
 
 // Everything the page's thread and the game's threads share. It outlives
@@ -84,7 +91,16 @@ struct PageLink {
     TBoxStack boxes;  // open, the newest last
     TWebKeys keys;  // the page's keys, taken on the page's thread
 
-    // The picture the canvas shows, as the canvas wants it (RGBA bytes).
+    // The room the page gives the scene: the canvas's box in device
+    // pixels (0 until the page has measured it).
+    int roomWidth = 0, roomHeight = 0;
+    // The fit the picture shows the scene by, and the scene's size: where
+    // a click on the picture lands.
+    TSceneFit fit;
+    int sceneWidth = 0, sceneHeight = 0;
+
+    // The picture the canvas shows, as the canvas wants it (RGBA bytes):
+    // the room, with the scene in it. Written with the picture's lock held.
     std::vector<std::uint32_t> frame;
     FrameShare& share;
 };
@@ -149,17 +165,8 @@ public:
 
     TClock& Clock() override { return clock_; }
 
+    // The page first, then its first frame, which sizes the picture.
     void OpenWindow(TForm& form) override {
-        PageLink& link = Link();
-        {
-            FrameLock lock(link.share);
-            link.frame.assign(std::size_t(form.ClientWidth()) * form.ClientHeight(), CanvasPixel(form.Color));
-            link.share.pixels = std::int32_t(reinterpret_cast<std::uintptr_t>(link.frame.data()));
-            link.share.width = form.ClientWidth();
-            link.share.height = form.ClientHeight();
-            link.share.count = 0;
-        }
-        // The page first, then its first frame.
         kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
         open_ = true;
         Present(form.Surface(), {form.Surface().Bounds()});
@@ -168,25 +175,23 @@ public:
     // The page keeps the last picture: a game that ended leaves it standing.
     void CloseWindow() override { open_ = false; }
 
-    // Copies what changed into the shared picture and, if no frame waits
-    // yet, tells the painter: it shows the picture at its next display
-    // frame, at most one frame each, and sleeps while nothing changes.
+    // Paints what changed into the shared picture, the scene shown in the
+    // page's room by the scaling rule, and, if no frame waits yet, tells
+    // the painter: it shows the picture at its next display frame, at most
+    // one frame each, and sleeps while nothing changes. A new room is
+    // painted whole.
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
         PageLink& link = Link();
         FrameShare& share = link.share;
         {
             FrameLock lock(share);
-            if (link.frame.empty()) return;
             std::vector<TRect> waiting = WaitingRects(share);
-            for (const TRect& r : changed) {
-                TRect area = r.Intersect(surface.Bounds()).Intersect({0, 0, share.width, share.height});
-                if (area.Empty()) continue;
-                for (int y = area.Top; y < area.Bottom; ++y) {
-                    const TColor* from = surface.Row(y) + area.Left;
-                    std::uint32_t* to = link.frame.data() + std::size_t(y) * share.width + area.Left;
-                    std::transform(from, from + (area.Right - area.Left), to, CanvasPixel);
-                }
-                AddChangedRect(waiting, area, kMostRects);
+            if (Refit(link, surface)) {
+                waiting.clear();
+                PaintRoom(link, surface, {0, 0, share.width, share.height}, waiting);
+            } else {
+                for (const TRect& r : changed)
+                    PaintRoom(link, surface, scaler_.RoomRect(r.Intersect(surface.Bounds())), waiting);
             }
             SetWaitingRects(share, waiting);
             if (share.count == 0 || share.pending.exchange(1) != 0) return;
@@ -255,6 +260,50 @@ public:
     }
 
 private:
+    // With the picture's lock held: the picture sized to the page's room
+    // (the scene's own size until the page has measured it) and the scene
+    // fitted in it; true when that is new and the picture is to be painted whole.
+    bool Refit(PageLink& link, const TSurface& scene) {
+        int width = scene.Width(), height = scene.Height();
+        {
+            std::lock_guard lock(link.mutex);
+            if (link.roomWidth > 0 && link.roomHeight > 0) width = link.roomWidth, height = link.roomHeight;
+            if (!link.frame.empty() && width == link.share.width && height == link.share.height &&
+                scene.Width() == link.sceneWidth && scene.Height() == link.sceneHeight)
+                return false;
+        }
+        TSceneFit fit = FitScene(scene.Width(), scene.Height(), width, height);
+        scaler_.SetFit(scene.Width(), scene.Height(), width, height, fit);
+        link.frame.assign(std::size_t(width) * height, 0);
+        FrameShare& share = link.share;
+        share.pixels = std::int32_t(reinterpret_cast<std::uintptr_t>(link.frame.data()));
+        share.width = width;
+        share.height = height;
+        share.scene[0] = fit.Scene.Left, share.scene[1] = fit.Scene.Top;
+        share.scene[2] = fit.Scene.Right, share.scene[3] = fit.Scene.Bottom;
+        std::lock_guard lock(link.mutex);
+        link.fit = fit;
+        link.sceneWidth = scene.Width();
+        link.sceneHeight = scene.Height();
+        return true;
+    }
+
+    // With the picture's lock held: paints `room` of the picture from the
+    // scene by the fit, in the canvas's byte order, and adds it to the
+    // frame's changed rectangles.
+    void PaintRoom(PageLink& link, const TSurface& scene, const TRect& room, std::vector<TRect>& waiting) {
+        const int width = link.share.width;
+        const TRect area = room.Intersect({0, 0, width, link.share.height});
+        if (area.Empty()) return;
+        static_assert(sizeof(TColor) == sizeof(std::uint32_t), "the picture is painted in place");
+        scaler_.Paint(scene, area, reinterpret_cast<TColor*>(link.frame.data()), width);
+        for (int y = area.Top; y < area.Bottom; ++y) {
+            std::uint32_t* row = link.frame.data() + std::size_t(y) * width;
+            std::transform(row + area.Left, row + area.Right, row + area.Left, CanvasPixel);
+        }
+        AddChangedRect(waiting, area, kMostRects);
+    }
+
     // The rectangles of the frame that waits for the painter (who empties
     // the list as it takes the frame), and that list written back.
     static std::vector<TRect> WaitingRects(const FrameShare& share) {
@@ -274,6 +323,7 @@ private:
     }
 
     PageClock clock_;
+    TSceneScaler scaler_;  // UI thread, with the picture's lock held
     bool open_ = false;
 };
 
@@ -294,11 +344,16 @@ std::unique_ptr<TBackend> MakeDesktopBackend() { return std::make_unique<WebBack
 // Called by the page, on its own thread.
 extern "C" {
 
+// A click comes at a pixel of the picture; the game gets the scene pixel
+// under it, and one off the scene lands nowhere.
 EMSCRIPTEN_KEEPALIVE void web_push_event(int code, int ch, int x, int y) {
     TInputEvent::Kind kind;
     if (!KindFromPage(code, kind)) return;
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
+    if ((kind == TInputEvent::MouseDown || kind == TInputEvent::MouseUp) &&
+        !link.fit.ToScene(x, y, link.sceneWidth, link.sceneHeight, x, y))
+        x = y = -1;
     link.events.Push(kind, char(ch), x, y);
     Signal(link);
 }
@@ -339,6 +394,20 @@ EMSCRIPTEN_KEEPALIVE void web_box_closed(int number) {
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
     BoxClosedByPlayer(link, number);
+}
+
+// The canvas's box in device pixels, as the page measures it: the room the
+// scene is shown in. A new one is painted whole; a hidden canvas (no box)
+// keeps the picture it has.
+EMSCRIPTEN_KEEPALIVE void web_set_room(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    PageLink& link = Link();
+    std::lock_guard lock(link.mutex);
+    if (width == link.roomWidth && height == link.roomHeight) return;
+    link.roomWidth = width;
+    link.roomHeight = height;
+    link.events.Push(TInputEvent::Expose);
+    Signal(link);
 }
 
 EMSCRIPTEN_KEEPALIVE FrameShare* web_frame_share() { return &frameShare; }

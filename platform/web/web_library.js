@@ -87,6 +87,7 @@ mergeInto(LibraryManager.library, {
   $KelvaroPage__postset: 'if (!ENVIRONMENT_IS_PTHREAD) addOnPreMain(function() { KelvaroPage.startPainter(_web_frame_share()); });',
   $KelvaroPage: {
     canvas: null,
+    share: 0,           // the FrameShare's address
     painter: null,      // on the page's thread, where no worker owns the canvas
     keyCode: 0,         // where a key's KeyboardEvent.code is handed to the game
     keyText: 0,         // and its KeyboardEvent.key
@@ -102,7 +103,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('gamepaddisconnected', page.padsChanged);
       page.canvas.addEventListener('mousedown', function(e) {
         if (e.button !== 0 || page.boxOpen()) return;
-        var at = page.scenePoint(e);
+        var at = page.picturePoint(e);
         _web_push_event(5, 0, at.x, at.y);
         e.preventDefault();
       });
@@ -114,7 +115,7 @@ mergeInto(LibraryManager.library, {
       });
       window.addEventListener('mouseup', function(e) {
         if (e.button !== 0) return;
-        var at = page.scenePoint(e);
+        var at = page.picturePoint(e);
         _web_push_event(6, 0, at.x, at.y);
       });
       if (window.KelvaroPageReady) window.KelvaroPageReady(page.typeDigit);
@@ -125,6 +126,9 @@ mergeInto(LibraryManager.library, {
     startPainter: function(share) {
       var page = KelvaroPage;
       page.canvas = document.getElementById('game');
+      page.share = share;
+      window.KelvaroPicture = page.picture;
+      page.watchRoom();
       if (page.canvas.transferControlToOffscreen && typeof Atomics.waitAsync === 'function') {
         var source = 'var KelvaroPainter = ' + KelvaroPainter.toString() + ';\n' +
           'onmessage = function(e) {\n' +
@@ -144,6 +148,60 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // The room the scene is shown in is the canvas's box in device pixels,
+    // told to the game whenever it changes; the game fits the scene in it
+    // by its one rule, and the canvas holds exactly those pixels.
+    watchRoom: function() {
+      var canvas = KelvaroPage.canvas, observer = null, exact = false;
+      function tell(width, height) { _web_set_room(Math.round(width), Math.round(height)); }
+      function measure() {
+        var box = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+        tell(box.width * ratio, box.height * ratio);
+      }
+      // Watched afresh, the box is told at once, as it is now.
+      function observe() {
+        if (!observer) return measure();
+        observer.disconnect();
+        try {
+          observer.observe(canvas, {box: 'device-pixel-content-box'});
+          exact = true;
+        } catch (e) {
+          observer.observe(canvas);  // a browser that counts only CSS pixels
+        }
+      }
+      if (typeof ResizeObserver === 'function') {
+        observer = new ResizeObserver(function(entries) {
+          var e = entries[entries.length - 1], size = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+          var ratio = window.devicePixelRatio || 1, width = e.contentRect.width * ratio, height = e.contentRect.height * ratio;
+          // The browser's own count of the box's device pixels is exact;
+          // one that disagrees with its density (a screen emulated for
+          // developers) is not the one the page is shown at.
+          if (size && Math.abs(size.inlineSize - width) <= 1 && Math.abs(size.blockSize - height) <= 1)
+            tell(size.inlineSize, size.blockSize);
+          else
+            tell(width, height);
+        });
+      }
+      observe();
+      // A new density (another screen, a zoom) may leave the box as it was
+      // in CSS pixels, and not every browser tells its observers then.
+      (function watchDensity() {
+        matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', function() {
+          observe();
+          watchDensity();
+        }, {once: true});
+      })();
+      if (!exact) window.addEventListener('resize', function() { requestAnimationFrame(measure); });
+    },
+
+    // The picture the game last painted: its size, and where the scene
+    // lies in it (FrameShare's words); the tests' eyes read it too.
+    picture: function() {
+      var words = KelvaroPage.share >> 2, scene = words + 12 + 4 * 32;
+      return {width: HEAP32[words + 5], height: HEAP32[words + 6],
+              left: HEAP32[scene], top: HEAP32[scene + 1], right: HEAP32[scene + 2], bottom: HEAP32[scene + 3]};
+    },
+
     firstFrame: function(at) {
       performance.mark('kelvaro-first-frame', {startTime: at - performance.timeOrigin});
       document.body.classList.add('playing');
@@ -155,10 +213,12 @@ mergeInto(LibraryManager.library, {
 
     boxOpen: function() { return Object.keys(KelvaroPage.boxes).length > 0; },
 
-    scenePoint: function(e) {
-      var c = KelvaroPage.canvas, r = c.getBoundingClientRect();
-      return {x: Math.floor((e.clientX - r.left) * c.width / r.width),
-              y: Math.floor((e.clientY - r.top) * c.height / r.height)};
+    // The picture's pixel under a mouse event; the game maps it to the scene.
+    picturePoint: function(e) {
+      var r = KelvaroPage.canvas.getBoundingClientRect(), p = KelvaroPage.picture();
+      if (!(r.width > 0 && r.height > 0)) return {x: -1, y: -1};
+      return {x: Math.floor((e.clientX - r.left) * p.width / r.width),
+              y: Math.floor((e.clientY - r.top) * p.height / r.height)};
     },
 
     typeDigit: function(digit) {

@@ -1,6 +1,6 @@
 // The SDL desktop's game window after a resize, on SDL's offscreen driver:
-// the window keeps showing the scene until the scene is repainted, which a
-// blast holds back for a while.
+// the window keeps showing the scene, fitted to its new size, until the
+// scene is repainted, which a blast holds back for a while.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -50,12 +50,19 @@ TEST(SdlWindow, AResizeKeepsTheSceneShownUntilItIsRepainted) {
         window.Present(scene, {{0, 0, 200, 100}});
         ASSERT_EQ(Shown(window.Sdl(), 100, 50), clRed);
 
-        SDL_SetWindowSize(window.Sdl(), 300, 150);
-        ASSERT_TRUE(window.Refit(clBtnFace));
-        EXPECT_EQ(Shown(window.Sdl(), 100, 50), clRed) << "the scene was blanked";
-        EXPECT_EQ(Shown(window.Sdl(), 199, 99), clRed);
-        EXPECT_EQ(Shown(window.Sdl(), 250, 50), clBtnFace) << "beyond the scene";
-        EXPECT_EQ(Shown(window.Sdl(), 100, 120), clBtnFace) << "below the scene";
+        // 1.5 times would fit: the scene is scaled to 300 x 150, centred, black either side.
+        SDL_SetWindowSize(window.Sdl(), 400, 150);
+        ASSERT_TRUE(window.Refit());
+        EXPECT_EQ(Shown(window.Sdl(), 200, 75), clRed) << "the scene was blanked";
+        EXPECT_EQ(Shown(window.Sdl(), 51, 1), clRed);
+        EXPECT_EQ(Shown(window.Sdl(), 348, 148), clRed);
+        EXPECT_EQ(Shown(window.Sdl(), 49, 75), clBlack) << "left of the scene";
+        EXPECT_EQ(Shown(window.Sdl(), 350, 75), clBlack) << "right of the scene";
+        int x = 0, y = 0;
+        ASSERT_TRUE(window.ToScene(349, 149, x, y));
+        EXPECT_EQ(x, 199);
+        EXPECT_EQ(y, 99);
+        EXPECT_FALSE(window.ToScene(30, 75, x, y)) << "a click on the black landed on the scene";
     }
     SDL_Quit();
 }

@@ -34,20 +34,47 @@ export { startServer };
 // Looks at the canvas from the page around the game, installed in every
 // page before it loads: the tests' eyes, not part of the game.
 export function installLooks() {
+  const W = 1073, H = 721;  // the scene
   const same = (d, i, c) => d[i] === c[0] && d[i + 1] === c[1] && d[i + 2] === c[2];
+  // The picture the game last painted on the canvas: its size in pixels and
+  // where the scene lies in it (before the first, the scene at its own size).
+  const picture = () => {
+    const p = window.KelvaroPicture && window.KelvaroPicture();
+    return p && p.width > 0 ? p : { width: W, height: H, left: 0, top: 0, right: W, bottom: H };
+  };
   // The canvas as shown, copied into a canvas of the test's own (the game's
-  // may belong to a worker).
+  // may belong to a worker): `w` x `h` pixels from a rectangle of it.
   const scratch = document.createElement('canvas');
-  const pixels = (x, y, w, h) => {
+  const copy = (x, y, sw, sh, w, h) => {
     scratch.width = w;
     scratch.height = h;
     const context = scratch.getContext('2d', { willReadFrequently: true });
-    context.drawImage(document.getElementById('game'), x, y, w, h, 0, 0, w, h);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(document.getElementById('game'), x, y, sw, sh, 0, 0, w, h);
     return context.getImageData(0, 0, w, h).data;
   };
-  const row = (y, from = 0, to = 1073) => pixels(from, y, to - from, 1);
+  // Scene pixels, each read at the canvas pixel under its centre: exactly
+  // the scene's where it is shown in whole blocks.
+  const pixels = (x, y, w, h) => {
+    const p = picture(), sx = (p.right - p.left) / W, sy = (p.bottom - p.top) / H;
+    return copy(p.left + x * sx, p.top + y * sy, w * sx, h * sy, w, h);
+  };
+  const row = (y, from = 0, to = W) => pixels(from, y, to - from, 1);
   const column = (x, from, to) => pixels(x, from, 1, to - from);
   window.looks = {
+    picture,
+    // The canvas's own pixels, RGBA, in a rectangle of it (all by default).
+    canvas: (x = 0, y = 0, w = 0, h = 0) => {
+      const p = picture();
+      w = w || p.width;
+      h = h || p.height;
+      return Array.from(copy(x, y, w, h, w, h));
+    },
+    // The scene shown in whole blocks, where a scene pixel's place is exact.
+    crisp: () => {
+      const p = picture();
+      return (p.right - p.left) % W === 0 && (p.bottom - p.top) % H === 0;
+    },
     pixel: (x, y) => Array.from(row(y, x, x + 1).slice(0, 3)),
     // The hull's left edge: the first pixel of the row through it, inside
     // the sky's outline, that is not sky.
@@ -100,15 +127,34 @@ export async function waitFor(page, expression, arg = null, timeout = deadline) 
 }
 
 export const hullLeft = (page) => page.evaluate(() => looks.hullLeft());
-export const waitForHullAt = (page, x) => waitFor(page, 'looks.hullLeft() === arg', x);
+// The hull's left edge is at `arg`: exactly where the scene is shown in
+// whole blocks, within a pixel where it is scaled smoothly (a small window).
+export const hullAt = 'Math.abs(looks.hullLeft() - arg) <= (looks.crisp() ? 0 : 1)';
+export const waitForHullAt = (page, x) => waitFor(page, hullAt, x);
 
-// Where the canvas is on the page, to click a point of the scene.
+// Waits until the game has fitted the scene to the canvas's box: the
+// picture it painted has the box's device pixels and the canvas shows it,
+// and `expression` (with `p`, the picture, `box`, the canvas's box in CSS
+// pixels, `ratio` and `arg`) holds. Returns the picture with its box and ratio.
+export async function waitForFit(page, expression = 'true', arg = null) {
+  return waitFor(page, `(() => {
+    const c = document.getElementById('game'), r = c.getBoundingClientRect(), p = looks.picture(), ratio = devicePixelRatio;
+    const box = { left: r.left, top: r.top, width: r.width, height: r.height };
+    const fitted = Math.abs(r.width * ratio - p.width) < 1 && Math.abs(r.height * ratio - p.height) < 1 &&
+                   c.width === p.width && c.height === p.height;
+    return fitted && (${expression}) && { ...p, box, ratio };
+  })()`, arg);
+}
+
+// The point of the page over the centre of a scene pixel, where the game
+// shows the scene on the canvas: to click it.
 export async function sceneToPage(page, x, y) {
-  const box = await page.evaluate(() => {
+  const { box, p } = await page.evaluate(() => {
     const r = document.getElementById('game').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
+    return { box: { left: r.left, top: r.top, width: r.width, height: r.height }, p: looks.picture() };
   });
-  return { x: box.left + (x + 0.5) * box.width / width, y: box.top + (y + 0.5) * box.height / height };
+  const pictureX = p.left + (x + 0.5) * (p.right - p.left) / width, pictureY = p.top + (y + 0.5) * (p.bottom - p.top) / height;
+  return { x: box.left + pictureX * box.width / p.width, y: box.top + pictureY * box.height / p.height };
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process';
 import net from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, startServer, openPage, play, waitFor, waitForHullAt, sceneToPage, site, failingSite, deadline } from './browser.mjs';
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, site, failingSite, deadline, width, height } from './browser.mjs';
 
 let browser, server, bareServer, python;
 before(async () => {
@@ -42,43 +42,172 @@ async function pythonServer(folder) {
   return child;
 }
 
-test('the canvas fits the window in whole device pixels where it can, never smoothed', async () => {
+test('the canvas holds the device pixels of the largest box of the scene\'s shape; the scene in it by the rule, black around', async () => {
   const page = await openPage(browser);
   await play(page, server.url);
+  // A new box is fitted at once, with nothing moving: the title picture
+  // (dark where the sky will be) still shows in the new one.
+  await page.setViewport({ width: 2300, height: 1600 });
+  await waitForFit(page, 'p.right - p.left === 2 * 1073 && looks.pixel(30, 200).reduce((a, b) => a + b) < 200')
+    .catch(async () => { assert.fail(`the title picture was not fitted to a new box: ${JSON.stringify(await page.evaluate(() => looks.picture()))}`); });
+  await page.keyboard.press('KeyX');
+  // blocks: each scene pixel a crisp square of that many device pixels,
+  // centred; smooth: the scene fills the box.
   const cases = [
-    { width: 1200, height: 800, deviceScaleFactor: 1, css: [1073, 721] },        // 1 : 1
-    { width: 2300, height: 1600, deviceScaleFactor: 1, css: [2146, 1442] },      // twice
-    { width: 1200, height: 800, deviceScaleFactor: 2, css: [1073, 721] },        // twice, on a dense screen
-    { width: 2200, height: 1500, deviceScaleFactor: 1.5, css: [2146, 1442] },    // three device pixels each
-    { width: 1400, height: 1000, deviceScaleFactor: 1.5, css: [715.333, 480.667] },  // 1.96 would blur: one each
-    { width: 1000, height: 740, deviceScaleFactor: 1, css: [1000, 672.04] },     // smaller than the scene: the largest fit
+    { width: 1200, height: 800, deviceScaleFactor: 1, blocks: 1 },        // 1.04 would fit
+    { width: 2300, height: 1600, deviceScaleFactor: 1, blocks: 2 },       // 2.14
+    { width: 1200, height: 800, deviceScaleFactor: 2, blocks: 2 },        // the first box on a denser screen
+    { width: 2200, height: 1500, deviceScaleFactor: 1.5, blocks: 3 },     // 3.02 device pixels each
+    { width: 1400, height: 1000, deviceScaleFactor: 1.5, smooth: true },  // 1.96: blocks of 1 would leave half unused
+    { width: 1000, height: 740, deviceScaleFactor: 1, smooth: true },     // smaller than the scene
   ];
-  for (const { css, ...viewport } of cases) {
+  const row = 40 + 8;  // the full screen button's row under the scene
+  for (const { blocks, smooth, ...viewport } of cases) {
     await page.setViewport(viewport);
-    const size = await waitFor(page, `(() => {
-      const r = document.getElementById('game').getBoundingClientRect();
-      return Math.abs(r.width - arg[0]) < 0.5 && Math.abs(r.height - arg[1]) < 0.5 && [r.width, r.height];
-    })()`, css).catch(() => null);
-    const actual = await page.evaluate(() => {
-      const r = document.getElementById('game').getBoundingClientRect();
-      return [r.width, r.height];
-    });
-    assert.ok(size, `${JSON.stringify(viewport)}: the canvas is ${actual}, not ${css}`);
+    const what = JSON.stringify(viewport);
+    // The largest box of the scene's shape above the button's row.
+    const scale = Math.min(viewport.width / width, (viewport.height - row) / height);
+    const p = await waitForFit(page, 'Math.abs(ratio - arg.ratio) < 1e-9 && Math.abs(box.width - arg.w) < 0.5 && Math.abs(box.height - arg.h) < 0.5',
+                               { ratio: viewport.deviceScaleFactor, w: width * scale, h: height * scale })
+      .catch(async () => { assert.fail(`${what}: the canvas is not fitted: ${JSON.stringify(await page.evaluate(() => [looks.picture(), document.getElementById('game').getBoundingClientRect()]))}`); });
+    const [w, h] = [p.right - p.left, p.bottom - p.top];
+    if (smooth) {
+      assert.ok(p.left <= 1 && p.top <= 1 && p.width - p.right <= 1 && p.height - p.bottom <= 1, `${what}: not filled: ${JSON.stringify(p)}`);
+      assert.ok(w % width !== 0, `${what}: whole blocks: ${JSON.stringify(p)}`);
+    } else {
+      assert.deepEqual([w, h, p.left, p.top], [blocks * width, blocks * height, (p.width - w) >> 1, (p.height - h) >> 1],
+                       `${what}: not crisp blocks of ${blocks}, centred: ${JSON.stringify(p)}`);
+    }
+    // On the canvas: black around the scene, the sky inside, and crisp
+    // blocks whole (each the same colour through) along the hull's row.
+    const seen = await waitFor(page, `(() => {
+      const p = looks.picture(), line = (y) => looks.canvas(0, y, p.width, 1);
+      const at = (row, x) => row.slice(4 * x, 4 * x + 3).join();
+      const sky = line(p.top + Math.floor(200 * (p.bottom - p.top) / 721)), hull = line(p.top + Math.floor(350 * (p.bottom - p.top) / 721));
+      const around = [0, p.left - 1, p.right, p.width - 1].filter((x) => x >= 0 && x < p.width && (x < p.left || x >= p.right));
+      const blocks = arg ? (p.right - p.left) / 1073 : 0;
+      let whole = true;
+      for (let x = p.left; blocks && x < p.right; ++x) whole = whole && at(hull, x) === at(hull, x - (x - p.left) % blocks);
+      return around.every((x) => at(sky, x) === '0,0,0') && looks.pixel(30, 200).join() === '0,0,255' &&
+             looks.pixel(1040, 200).join() === '0,0,255' && whole;
+    })()`, !smooth).catch(() => false);
+    assert.ok(seen, `${what}: the canvas does not show the scene on black: ${JSON.stringify(p)}`);
   }
-  const canvas = await page.$eval('#game', (c) => ({ width: c.width, height: c.height, rendering: getComputedStyle(c).imageRendering }));
-  assert.deepEqual(canvas, { width: 1073, height: 721, rendering: 'pixelated' });
   assert.deepEqual(page.problems, []);
   await page.close();
 });
 
-// Where everything is: the scene, the buttons, the introduction, the hint.
+// The reading of a rectangle of a picture: its pixels, RGB, a row after another.
+const rgb = (rgba) => rgba.filter((_, i) => i % 4 !== 3);
+
+// The scene's rectangle `area` (of `scene`, its RGB pixels at 1:1) shrunk
+// by `scale` (across, down) by averaging what each pixel covers: the
+// picture pixels from `from` to `to` (left, top; the scene's corner at 0, 0),
+// as a smooth shrink of the whole frame has them.
+function boxFilter(scene, area, scale, from, to) {
+  const out = [];
+  const sceneWidth = area[2] - area[0];
+  const taps = (i, start, scale) => {  // the scene pixels under picture pixel i, and their shares
+    const a = i / scale, b = (i + 1) / scale, list = [];
+    for (let j = Math.floor(a); j < b; ++j) list.push([j - start, Math.min(b, j + 1) - Math.max(a, j)]);
+    return list;
+  };
+  for (let y = from[1]; y < to[1]; ++y)
+    for (let x = from[0]; x < to[0]; ++x) {
+      const sum = [0, 0, 0];
+      let total = 0;
+      for (const [sy, wy] of taps(y, area[1], scale[1]))
+        for (const [sx, wx] of taps(x, area[0], scale[0])) {
+          const i = 3 * (sy * sceneWidth + sx);
+          for (let c = 0; c < 3; ++c) sum[c] += wx * wy * scene[i + c];
+          total += wx * wy;
+        }
+      for (let c = 0; c < 3; ++c) out.push(sum[c] / total);
+    }
+  return out;
+}
+
+// How dark each column and each row of a picture's rectangle is: where a
+// stroke of a letter lies.
+function darkness(pixels, w, h) {
+  const columns = new Array(w).fill(0), rows = new Array(h).fill(0);
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x) {
+      const i = 3 * (y * w + x), dark = 765 - pixels[i] - pixels[i + 1] - pixels[i + 2];
+      columns[x] += dark;
+      rows[y] += dark;
+    }
+  return { columns, rows };
+}
+
+test('at 0.867 times "Help Me!" and "Score:" lose no stroke against a smooth shrink of the scene, and a click lands on the button', async () => {
+  const page = await openPage(browser);  // 1200 x 800: the scene at its own size
+  await play(page, server.url);
+  await page.keyboard.press('KeyX');
+  // The scene's areas: the button with its caption, the score's label.
+  const areas = [[258, 42, 344, 88], [18, 418, 96, 446]];
+  const atOwnSize = async () => {
+    const p = await waitForFit(page, 'p.right - p.left === 1073 && looks.pixel(30, 200).join() === "0,0,255"');
+    return page.evaluate((areas, p) => areas.map(([l, t, r, b]) => looks.canvas(p.left + l, p.top + t, r - l, b - t)), areas, p);
+  };
+  for (let attempt = 1; ; ++attempt) {
+    const scenes = (await atOwnSize()).map(rgb);
+    // 930 px wide: the scene shrunk to 0.867.
+    await page.setViewport({ width: 930, height: 800 });
+    const p = await waitForFit(page, 'p.width === 930');
+    const scale = [(p.right - p.left) / width, (p.bottom - p.top) / height];
+    assert.ok(Math.abs(scale[0] - 0.867) < 0.002 && Math.abs(scale[1] - 0.867) < 0.002, JSON.stringify(p));
+    let worst = { off: 0 }, stroke = { off: 0 };
+    for (const [k, area] of areas.entries()) {
+      // The picture pixels wholly made of this area's scene pixels.
+      const from = [Math.ceil(area[0] * scale[0]), Math.ceil(area[1] * scale[1])];
+      const to = [Math.floor(area[2] * scale[0]), Math.floor(area[3] * scale[1])];
+      const [w, h] = [to[0] - from[0], to[1] - from[1]];
+      const want = boxFilter(scenes[k], area, scale, from, to);
+      const shown = rgb(await page.evaluate((x, y, w, h) => looks.canvas(x, y, w, h), p.left + from[0], p.top + from[1], w, h));
+      for (let i = 0; i < want.length; ++i) {
+        const off = Math.abs(want[i] - shown[i]);
+        if (off > worst.off) worst = { off, area: k, x: from[0] + Math.floor(i / 3) % w, y: from[1] + Math.floor(i / 3 / w) };
+      }
+      // A stroke lost or doubled shows as a column or row of another darkness.
+      const [a, b] = [darkness(want, w, h), darkness(shown, w, h)];
+      for (const side of ['columns', 'rows'])
+        for (let i = 0; i < a[side].length; ++i) {
+          const off = Math.abs(a[side][i] - b[side][i]) / (side === 'columns' ? h : w);
+          if (off > stroke.off) stroke = { off, area: k, side, i };
+        }
+    }
+    // A submarine may have passed behind the score between the two looks: look again.
+    const same = worst.off <= 4 && stroke.off <= 6;
+    if (same || attempt === 3) {
+      assert.ok(worst.off <= 4, `a pixel differs from a smooth shrink by ${JSON.stringify(worst)}`);
+      assert.ok(stroke.off <= 6, `a column or row differs in darkness from a smooth shrink: ${JSON.stringify(stroke)}`);
+      break;
+    }
+    await page.setViewport({ width: 1200, height: 800 });
+  }
+  // A click on the shrunk button's middle opens the help.
+  const help = await sceneToPage(page, 264 + 36, 48 + 16);
+  await page.mouse.click(help.x, help.y);
+  await page.waitForFunction(() => document.querySelector('dialog[open] p')?.textContent === 'Use Keys 4 and 6 to Move',
+                             { timeout: deadline, polling: 'raf' });
+  await page.keyboard.press('Escape');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// Where everything is: the scene (where the game shows it on the canvas,
+// once fitted to the canvas's box), the buttons, the introduction, the hint.
 async function layoutOf(page) {
+  await waitForFit(page);
   return page.evaluate(() => {
     const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
     const shown = (e) => getComputedStyle(e).display !== 'none' && e.getClientRects().length > 0;
+    const canvas = box(document.getElementById('game')), p = looks.picture();
+    const sx = (canvas.right - canvas.left) / p.width, sy = (canvas.bottom - canvas.top) / p.height;
     return {
       window: { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight },
-      scene: box(document.getElementById('game')),
+      scene: { left: canvas.left + p.left * sx, top: canvas.top + p.top * sy, right: canvas.left + p.right * sx, bottom: canvas.top + p.bottom * sy },
       intro: box(document.getElementById('intro')),
       buttons: [...document.querySelectorAll('#stage button')].filter(shown).map((b) => ({ name: b.getAttribute('aria-label') || b.textContent.trim(), ...box(b) })),
       turn: shown(document.getElementById('turn')) ? document.getElementById('turn').textContent : null,
@@ -143,6 +272,7 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
     };
     watch();
   });
+  await waitForFit(page);
   const scene = await sceneToPage(page, 500, 600);
   await page.touchscreen.tap(scene.x, scene.y);
   const [ship, titleGone] = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && [looks.hullLeft(), performance.now()]');
@@ -170,22 +300,57 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   for (let i = 0; i < 6; ++i) await page.touchscreen.tap(five.x, five.y);
   assert.deepEqual(await page.evaluate(() => ({ zoom: visualViewport.scale, x: scrollX, y: scrollY, selected: String(getSelection()) })),
                    { zoom: 1, x: 0, y: 0, selected: '' });
+  // A tap on "Help Me!", shown smaller than the scene's own size, opens the help.
+  const help = await sceneToPage(page, 264 + 36, 48 + 16);
+  await page.touchscreen.tap(help.x, help.y);
+  await page.waitForFunction(() => document.querySelector('dialog[open] p')?.textContent === 'Use Keys 4 and 6 to Move',
+                             { timeout: deadline, polling: 'raf' });
   assert.deepEqual(page.problems, []);
   await page.close();
 });
 
-test('the full screen button puts the game\'s part of the page on the whole screen, and takes it back', async () => {
-  const page = await openPage(browser);
+// One row of what the screen shows, RGB: a screenshot, read back in the page.
+async function screenRow(page, y) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (png, y) => {
+    const picture = new Image();
+    picture.src = `data:image/png;base64,${png}`;
+    await picture.decode();
+    const c = document.createElement('canvas');
+    [c.width, c.height] = [picture.width, 1];
+    const context = c.getContext('2d');
+    context.drawImage(picture, 0, -y);
+    return Array.from(context.getImageData(0, 0, picture.width, 1).data).filter((_, i) => i % 4 !== 3);
+  }, png, y);
+}
+
+test('the full screen button puts the game\'s part of the page on the whole screen, the scene by the rule centred on black, and takes it back', async () => {
+  const page = await openPage(browser, { width: 1920, height: 1080 });
   await play(page, server.url);
+  await page.keyboard.press('KeyX');
   const button = await page.$('#fullscreen');
   assert.equal(await button.evaluate((b) => b.textContent.trim()), 'full screen');
   await button.click();
   await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: deadline });
   assert.equal(await button.evaluate((b) => b.textContent.trim()), 'leave full screen');
+  // Above the button's row the screen has room for 1.43 times the scene:
+  // blocks of 1 would leave much of it unused, so the scene is smooth.
+  const scale = Math.min(1920 / width, (1080 - 48) / height);
+  const p = await waitForFit(page, 'Math.abs(box.width - arg) < 1 && looks.pixel(30, 200).join() === "0,0,255"', width * scale);
+  assert.ok(p.left <= 1 && p.width - p.right <= 1 && p.top <= 1 && p.height - p.bottom <= 1, `not smooth: ${JSON.stringify(p)}`);
+  assert.ok(Math.abs(2 * p.box.left + p.box.width - 1920) <= 1, `not centred: ${JSON.stringify(p.box)}`);
+  // What the screen shows through the sky's row: black, the sky, black.
+  const y = Math.round(p.box.top + 200 * scale);
+  const line = await screenRow(page, y);
+  const at = (x) => line.slice(3 * x, 3 * x + 3).join();
+  const [left, right] = [Math.floor(p.box.left), Math.ceil(p.box.left + p.box.width)];
+  const wrong = [[0, '0,0,0'], [left - 1, '0,0,0'], [left + 2, '0,0,255'], [960, '0,0,255'], [right - 3, '0,0,255'], [right, '0,0,0'], [1919, '0,0,0']]
+    .filter(([x, colour]) => at(x) !== colour).map(([x, colour]) => `${x}: ${at(x)}, not ${colour}`);
+  assert.deepEqual(wrong, [], `the screen's row ${y}`);
   await button.click();
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: deadline });
+  await waitForFit(page);
   // The keys are still the game's.
-  await page.keyboard.press('KeyX');
   const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);

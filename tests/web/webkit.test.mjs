@@ -6,7 +6,7 @@
 // Skipped where WebKitWebDriver, MiniBrowser or Xvfb is not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, installLooks, site, width, height } from './browser.mjs';
+import { startServer, installLooks, hullAt, site, width, height } from './browser.mjs';
 import { webkitMissing, startXvfb, startWebKit, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
 
 const missing = webkitMissing();
@@ -41,20 +41,22 @@ test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, 
     await webkit.keys('x');
     const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
     await webkit.keys('6');
-    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.waitFor(hullAt, ship + 10);
     await webkit.keys('4');
-    await webkit.waitFor('looks.hullLeft() === arg', ship);
+    await webkit.waitFor(hullAt, ship);
     await webkit.keys(ArrowRight);
-    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.waitFor(hullAt, ship + 10);
     await webkit.keys(ArrowLeft);
-    await webkit.waitFor('looks.hullLeft() === arg', ship);
+    await webkit.waitFor(hullAt, ship);
     await webkit.keys('5');
     const first = await webkit.waitFor('looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 65);
     await webkit.waitFor('looks.blackBelow(arg.x) >= arg.first + 6', { x: ship + 65, first });
 
     // "Help Me!" by the mouse: two boxes in turn, each closed by Return.
-    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect();
-      return { x: r.left + (264 + 36.5) * r.width / ${width}, y: r.top + (48 + 16.5) * r.height / ${height} };`);
+    // The button's centre where the game shows the scene on the canvas.
+    const help = await webkit.run(`const r = document.getElementById('game').getBoundingClientRect(), p = looks.picture();
+      const x = p.left + (264 + 36.5) * (p.right - p.left) / ${width}, y = p.top + (48 + 16.5) * (p.bottom - p.top) / ${height};
+      return { x: r.left + x * r.width / p.width, y: r.top + y * r.height / p.height };`);
     await webkit.click(help.x, help.y);
     const box = "document.querySelector('dialog[open]') && document.querySelector('dialog[open] p').textContent";
     assert.equal(await webkit.waitFor(`${box} === arg && ${box}`, 'Use Keys 4 and 6 to Move'), 'Use Keys 4 and 6 to Move');
@@ -63,7 +65,7 @@ test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, 
     await webkit.keys(Enter);
     await webkit.waitFor("!document.querySelector('dialog')");
     await webkit.keys('6');
-    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.waitFor(hullAt, ship + 10);
     assert.equal(await webkit.run("return document.body.classList.contains('stopped')"), false);
   } finally {
     await webkit.close();
@@ -77,7 +79,7 @@ test('WebKit on a host without the isolation headers: the service worker stands 
     await webkit.keys('x');
     const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
     await webkit.keys('6');
-    await webkit.waitFor('looks.hullLeft() === arg', ship + 10);
+    await webkit.waitFor(hullAt, ship + 10);
   } finally {
     await webkit.close();
   }

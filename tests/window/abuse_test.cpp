@@ -91,27 +91,22 @@ Checker SceneWithin(int width, int height) {
     };
 }
 
-// Everything right of and below the scene shows the window's colour.
-Checker WindowColourBeyondTheScene(int width, int height) {
-    return [width, height](const Screenshot& shot) {
-        Problems out;
-        long wrong = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = y < kClientHeight ? kClientWidth : 0; x < width; ++x) {
-                if (!shot.Contains(x, y)) return Problems{"the window's grown part is off the screen"};
-                if (shot.At(x, y) == kWindowColour) continue;
-                if (++wrong > 8) continue;
-                std::ostringstream line;
-                line << "beyond the scene at (" << x << "," << y << "): expected the window's colour "
-                     << kWindowColour << ", saw " << shot.At(x, y);
-                out.push_back(line.str());
-            }
-        if (wrong > 8) out.push_back("... " + std::to_string(wrong) + " pixels in all are not the window's colour");
-        return out;
-    };
+// The window's pixels outside `scene` (where the scene lies in it) are black.
+Problems BlackAround(const Screenshot& shot, const Rect& scene) {
+    Problems out;
+    long wrong = 0;
+    for (int y = shot.Top(); y < shot.Bottom(); ++y)
+        for (int x = shot.Left(); x < shot.Right(); ++x) {
+            bool inside = x >= scene.x && y >= scene.y && x < scene.x + scene.width && y < scene.y + scene.height;
+            if (inside || shot.At(x, y) == kBlack) continue;
+            if (++wrong > 8) continue;
+            std::ostringstream line;
+            line << "around the scene at (" << x << "," << y << "): expected black, saw " << shot.At(x, y);
+            out.push_back(line.str());
+        }
+    if (wrong > 8) out.push_back("... " + std::to_string(wrong) + " pixels in all are not black");
+    return out;
 }
-
-// ---- The storm of typed characters --------------------------------------------
 
 // One keystroke of the storm: a character, or the name of a key that types
 // no character of its own or lies on the keypad.
@@ -331,12 +326,9 @@ TEST_F(GameAbuse, FiveThousandTypedCharactersWhileSubmarinesCrossLeaveItStepping
 // counts once a step wakes the game up would then come too late.
 class WindowHandling : public GameAbuse {
 protected:
-    static bool ShowsTheShip(int width, int height) {
-        return width >= kShipTop.x + kShipTop.width && height >= kShipTop.y + kShipTop.height;
-    }
-
-    // Whatever a window of this size shows of all that. A 6 may already
-    // have been pressed: then the ship is 10 px right of its start.
+    // The scene whole and crisp at 1:1 where the window shows it (the
+    // fixture's sceneOrigin_), black around it in a window of this size.
+    // A 6 may already have been pressed: then the ship is 10 px right of its start.
     void ExpectWholeSteeringAndStepping(int width, int height, bool sixPressed = false) {
         ASSERT_TRUE(game_->Running()) << GameReport();
         Problems left;
@@ -346,23 +338,30 @@ protected:
                                       << Describe(left) << GameReport();
             ASSERT_NO_FATAL_FAILURE(PressKeys({"4"}));
         }
-        left = WaitUntil({0, 0, width, height}, SceneWithin(width, height));
-        EXPECT_TRUE(left.empty()) << "the scene at 1:1 from the top-left:" << Describe(left) << GameReport();
-        if (ShowsTheShip(width, height)) {
-            for (auto [key, offset] : {std::pair{"6", 10}, std::pair{"4", 0}}) {
-                ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
-                left = WaitUntil(kShipTop, ShipTopAt(offset));
-                EXPECT_TRUE(left.empty()) << "the ship does not answer " << key << ":" << Describe(left)
-                                          << GameReport();
-            }
+        left = WaitUntil({0, 0, kClientWidth, kClientHeight}, SceneWithin(kClientWidth, kClientHeight));
+        EXPECT_TRUE(left.empty()) << "the scene at 1:1:" << Describe(left) << GameReport();
+        for (auto [key, offset] : {std::pair{"6", 10}, std::pair{"4", 0}}) {
+            ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+            left = WaitUntil(kShipTop, ShipTopAt(offset));
+            EXPECT_TRUE(left.empty()) << "the ship does not answer " << key << ":" << Describe(left) << GameReport();
         }
+        const Rect scene{sceneOrigin_.x, sceneOrigin_.y, kClientWidth, kClientHeight};
         if (width > kClientWidth || height > kClientHeight) {
-            left = WaitUntil({0, 0, width, height}, WindowColourBeyondTheScene(width, height));
+            left = WaitUntilInWindow({0, 0, width, height}, [&](const Screenshot& s) { return BlackAround(s, scene); });
             EXPECT_TRUE(left.empty()) << "the window's grown part:" << Describe(left) << GameReport();
         }
-        if (height >= kBombPath.y + kBombPath.height) {
-            left = BombSinks();
-            EXPECT_TRUE(left.empty()) << Describe(left) << GameReport();
+        left = BombSinks();
+        EXPECT_TRUE(left.empty()) << Describe(left) << GameReport();
+    }
+
+    // As WaitUntil, on the window's own pixels wherever the scene lies.
+    Problems WaitUntilInWindow(const Rect& area, const Checker& check) {
+        auto deadline = Clock::now() + kReaction;
+        for (;;) {
+            std::optional<Screenshot> shot = x_->Grab(window_, area.x, area.y, area.width, area.height);
+            Problems problems = shot ? check(*shot) : Problems{"the window's pixels cannot be read"};
+            if (problems.empty() || Clock::now() >= deadline) return problems;
+            std::this_thread::sleep_for(20ms);
         }
     }
 
@@ -372,13 +371,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Xdotool({"key", "6"}));
     }
 
-    void Resize(int width, int height) {
+    // Resized to width x height, the window shows the scene in `scene` (its
+    // place in the window): crisp at 1:1 when it has the scene's size, else
+    // shrunk smoothly; black around it either way.
+    void Resize(int width, int height, const Rect& scene) {
         SCOPED_TRACE("resized to " + std::to_string(width) + "x" + std::to_string(height));
+        bool crisp = scene.width == kClientWidth && scene.height == kClientHeight;
         // The 6 goes in the same breath as the resize, when the ship will show.
         ASSERT_TRUE(x_->Focus(window_));
-        bool six = ShowsTheShip(width, height);
         std::vector<std::string> words = {"windowsize", Id(), std::to_string(width), std::to_string(height)};
-        if (six) words.insert(words.end(), {"key", "6"});
+        if (crisp) words.insert(words.end(), {"key", "6"});
         ASSERT_NO_FATAL_FAILURE(Xdotool(words));
         auto deadline = Clock::now() + kReaction;
         std::optional<WindowGeometry> g;
@@ -389,7 +391,25 @@ protected:
         ASSERT_EQ(g->height, height);
         EXPECT_EQ(g->rootX, kPlacedX) << "the window moved";
         EXPECT_EQ(g->rootY, kPlacedY) << "the window moved";
-        ExpectWholeSteeringAndStepping(width, height, six);
+        if (crisp) {
+            sceneOrigin_ = {scene.x, scene.y};
+            ExpectWholeSteeringAndStepping(width, height, true);
+            return;
+        }
+        // Shrunk: the sky and the sea where the scene's would lie, black around.
+        auto at = [&](int x, int y) {
+            return std::pair{scene.x + x * scene.width / kClientWidth, scene.y + y * scene.height / kClientHeight};
+        };
+        auto [skyX, skyY] = at(600, 100);
+        auto [seaX, seaY] = at(600, 600);
+        Problems left = WaitUntilInWindow({0, 0, width, height}, [&](const Screenshot& s) {
+            Problems out = BlackAround(s, scene);
+            if (width > 1 && s.At(skyX, skyY) != kSky) out.push_back("no sky where the shrunk scene's would be");
+            if (width > 1 && s.At(seaX, seaY) != kSea) out.push_back("no sea where the shrunk scene's would be");
+            return out;
+        });
+        EXPECT_TRUE(left.empty()) << "the shrunk scene:" << Describe(left) << GameReport();
+        EXPECT_TRUE(game_->Running()) << GameReport();
     }
 
     // A window of our own over the sky, the sea, the ship and the help button.
@@ -406,14 +426,21 @@ protected:
     }
 };
 
-TEST_F(WindowHandling, ResizedLargerSmallerToOnePixelAndBackItShowsTheSceneAtOneToOne) {
+// Larger by less than a whole scale, the scene stays crisp at 1:1 in the
+// middle; smaller, it is shrunk smoothly to fit; black around it both ways.
+TEST_F(WindowHandling, ResizedLargerSmallerToOnePixelAndBackItShowsTheSceneByTheScalingRule) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(ShowScene());
     // The largest size still lies wholly on a 1600x1200 screen.
     const struct {
         int width, height;
-    } sizes[] = {{1250, 1000}, {700, 450}, {1, 1}, {1100, 740}, {kClientWidth, kClientHeight}};
-    for (const auto& size : sizes) ASSERT_NO_FATAL_FAILURE(Resize(size.width, size.height));
+        Rect scene;
+    } sizes[] = {{1250, 1000, {88, 139, kClientWidth, kClientHeight}},
+                 {700, 450, {15, 0, 670, 450}},
+                 {1, 1, {0, 0, 1, 1}},
+                 {1100, 740, {13, 9, kClientWidth, kClientHeight}},
+                 {kClientWidth, kClientHeight, {0, 0, kClientWidth, kClientHeight}}};
+    for (const auto& size : sizes) ASSERT_NO_FATAL_FAILURE(Resize(size.width, size.height, size.scene));
 }
 
 TEST_F(WindowHandling, CoveredByAnotherWindowItRepaintsWhenUncovered) {

@@ -30,10 +30,11 @@ inline const std::vector<Expect> kProbeClean = {
     {350, 250, kWindowColour, "the window's colour"},
 };
 
-// The probe's client area, origin at `origin` of `shot`.
-inline Problems ProbeShows(const Screenshot& shot, int x, int y, const std::vector<Expect>& points) {
+// The probe's client area, origin at (x, y) of `shot`, each of its pixels
+// a `scale` x `scale` block there (looked at in the block's middle).
+inline Problems ProbeShows(const Screenshot& shot, int x, int y, const std::vector<Expect>& points, int scale = 1) {
     std::vector<Expect> moved = points;
-    for (Expect& e : moved) e.x += x, e.y += y;
+    for (Expect& e : moved) e.x = x + e.x * scale + scale / 2, e.y = y + e.y * scale + scale / 2;
     return Check(shot, moved);
 }
 

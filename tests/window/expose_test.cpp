@@ -48,10 +48,12 @@ public:
         x_->Map(window_);
     }
 
-    void Resize(int width, int height) {
+    // Resized, the picture lies at (left, top) in the window, crisp at 1:1.
+    void Resize(int width, int height, int left, int top) {
         std::optional<std::string> failure =
             RunTool({"xdotool", "windowsize", std::to_string(window_), std::to_string(width), std::to_string(height)});
         ASSERT_FALSE(failure) << *failure;
+        sceneOrigin_ = {left, top};
     }
 
     Problems WaitForProbe(const std::vector<Expect>& points) {
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
     Exposes, ExposeOnX11,
     ::testing::Values(ExposeCase{"CoveredAndUncovered", [](ExposeOnX11& t) { t.CoverAndUncover(); }},
                       ExposeCase{"TakenOffTheScreenAndPutBack", [](ExposeOnX11& t) { t.UnmapAndMap(); }},
-                      ExposeCase{"Resized", [](ExposeOnX11& t) { t.Resize(kProbeWidth + 100, kProbeHeight + 80); }}),
+                      // A tenth larger: whole blocks of 1 still fill it, the picture centred.
+                      ExposeCase{"Resized", [](ExposeOnX11& t) { t.Resize(kProbeWidth + 40, kProbeHeight + 30, 20, 15); }}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

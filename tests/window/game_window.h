@@ -236,7 +236,18 @@ protected:
 
     Clock::duration SinceStart() const { return Clock::now() - game_->StartedAt(); }
 
-    std::optional<Screenshot> Shot(const Rect& r) { return x_->Grab(window_, r.x, r.y, r.width, r.height); }
+    // A rectangle of the scene, as the window shows it where the scene lies
+    // in it crisp at 1:1 (sceneOrigin_: its top-left in the window).
+    std::optional<Screenshot> Shot(const Rect& r) {
+        std::optional<Screenshot> shot =
+            x_->Grab(window_, r.x + sceneOrigin_.x, r.y + sceneOrigin_.y, r.width, r.height);
+        if (!shot || (sceneOrigin_.x == 0 && sceneOrigin_.y == 0)) return shot;
+        Screenshot scene(shot->Left() - sceneOrigin_.x, shot->Top() - sceneOrigin_.y, shot->Right() - shot->Left(),
+                         shot->Bottom() - shot->Top());
+        for (int y = shot->Top(); y < shot->Bottom(); ++y)
+            for (int x = shot->Left(); x < shot->Right(); ++x) scene.Set(x - sceneOrigin_.x, y - sceneOrigin_.y) = shot->At(x, y);
+        return scene;
+    }
 
     // Looks at the rectangle until `check` finds nothing wrong, calling
     // `nudge` now and then meanwhile. Returns what was still wrong at the deadline.
@@ -311,6 +322,9 @@ protected:
     std::unique_ptr<MapWatch> watch_;
     std::unique_ptr<ChildProcess> game_;
     Window window_ = 0;
+    struct {
+        int x = 0, y = 0;
+    } sceneOrigin_;  // where the scene's top-left lies in the window
     Clock::duration sceneSeenAfter_{};
 };
 

@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "expose_probe.h"
 #include "game_window.h"
+#include "scaled_scene.h"
 #include "virtual_pads.h"
 #include "x_client.h"
 
@@ -576,38 +577,67 @@ TEST_P(OnNativeWayland, ArrowKeysSteerAndDropAsTheDigits) {
     EXPECT_TRUE(left.empty()) << "after Down:" << Describe(left) << GameReport();
 }
 
-// Resized (maximised), the window shows the whole scene at its top-left,
-// pixel for pixel, and the window's colour beyond it.
-TEST_P(OnNativeWayland, TheSceneStaysWholeWhenTheWindowIsResized) {
+// Maximised, the window shows the scene by the scaling rule: on weston's
+// 1400 x 1000 desktop whole blocks of 1 would leave much of it unused, so
+// the scene is scaled up smoothly to fill the window's height.
+TEST_P(OnNativeWayland, MaximisedTheSceneIsScaledUpToFillTheWindow) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
 
     // The maximise button of libdecor's title bar, left of the close button.
     ASSERT_NO_FATAL_FAILURE(Click(origin_.x + kClientWidth - 49, origin_.y - 12));
     ASSERT_NO_FATAL_FAILURE(ParkPointer());
-    // Larger: the window's colour shows right of the scene.
+    // Larger: sky and sea reach well right of where the scene ended at 1:1.
     bool larger = WaitForScreen(
         [](const Screenshot& s) {
             std::optional<Point> o = FindScene(s);
-            Point right{o ? o->x + kClientWidth + 40 : 0, o ? o->y + 200 : 0};
-            return o && s.Contains(right.x, right.y) && s.At(right.x, right.y) == kWindowColour;
+            if (!o) return false;
+            Point sky{o->x + kClientWidth + 60, o->y + 150}, sea{o->x + kClientWidth + 60, o->y + 700};
+            return s.Contains(sea.x, sea.y) && s.At(sky.x, sky.y) == kSky && s.At(sea.x, sea.y) == kSea;
         },
         kReaction);
-    EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
-    Problems left = WaitForScene([](const Screenshot& s) { return Check(s, kSceneLooks); });
-    EXPECT_TRUE(left.empty()) << "maximised, the scene is not whole:" << Describe(left) << GameReport();
+    EXPECT_TRUE(larger) << "maximised, the scene was not scaled up to the window" << GameReport();
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
-// The expose probe's client area on the screen, found by the lime block's
-// bottom-right corner (the mark lies over its top-left): the last lime pixel
-// before the black outline, right and below.
-std::optional<Point> FindProbe(const Screenshot& shot) {
-    for (int y = shot.Top() + 40; y + 1 < shot.Bottom(); ++y)
-        for (int x = shot.Left() + 50; x + 1 < shot.Right(); ++x)
+// F11, and Alt+Return, take the window into fullscreen through the
+// toplevel's request: on weston's 1400 x 1000 output whole blocks of 1
+// would leave much of it unused, so the scene is scaled smoothly to the
+// output's width, black above and below. The same key again gives the
+// window back at its own size and place.
+TEST_P(OnNativeWayland, F11AndAltReturnFillTheOutputByTheScalingRuleAndGiveTheWindowBack) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const Point own = origin_;
+    const Rect output{0, 0, 1400, 1000}, scene{0, 29, 1400, 941};
+    for (const char* key : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(key);
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        Problems left;
+        bool full = WaitForScreen(
+            [&](const Screenshot& s) { return (left = SmoothSceneIn(s, output, scene)).empty(); }, kReaction);
+        ASSERT_TRUE(full) << "the output does not show the scene by the rule:" << Describe(left) << GameReport();
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        left = WaitForScene(SceneShowing(0));
+        ASSERT_TRUE(left.empty()) << "pressed again, the window is not back at 1:1:" << Describe(left) << GameReport();
+        EXPECT_EQ(origin_.x, own.x) << "the window came back elsewhere";
+        EXPECT_EQ(origin_.y, own.y) << "the window came back elsewhere";
+    }
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
+// The expose probe's client area on the screen, each of its pixels a
+// `scale` x `scale` block, found by the lime block's bottom-right corner
+// (the mark lies over its top-left): the last lime pixel before the black
+// outline, right and below.
+std::optional<Point> FindProbe(const Screenshot& shot, int scale = 1) {
+    const int lastX = (kProbeBlock.x + kProbeBlock.width - 2) * scale + scale - 1;
+    const int lastY = (kProbeBlock.y + kProbeBlock.height - 2) * scale + scale - 1;
+    for (int y = shot.Top() + 40 * scale; y + 1 < shot.Bottom(); ++y)
+        for (int x = shot.Left() + 50 * scale; x + 1 < shot.Right(); ++x)
             if (shot.At(x, y) == kLime && shot.At(x + 1, y) == kBlack && shot.At(x, y + 1) == kBlack &&
-                shot.At(x - 50, y) == kLime && shot.At(x, y - 40) == kLime)
-                return Point{x - (kProbeBlock.x + kProbeBlock.width - 2), y - (kProbeBlock.y + kProbeBlock.height - 2)};
+                shot.At(x - 50 * scale, y) == kLime && shot.At(x, y - 40 * scale) == kLime)
+                return Point{x - lastX, y - lastY};
     return std::nullopt;
 }
 
@@ -617,12 +647,13 @@ std::optional<Point> FindProbe(const Screenshot& shot) {
 TEST_P(OnNativeWayland, AResizeRepaintsTheControlsAndWipesDirectPainting) {
     ASSERT_NO_FATAL_FAILURE(Launch("", KELVARO_EXPOSE_PROBE));
     std::optional<Point> probe;  // where the probe's client area was last found
-    auto waitForProbe = [&](const std::vector<Expect>& points, Clock::duration timeout) {
+    auto waitForProbe = [&](const std::vector<Expect>& points, Clock::duration timeout, int scale = 1) {
         Problems left;
         WaitForScreen(
             [&](const Screenshot& s) {
-                probe = FindProbe(s);
-                left = probe ? ProbeShows(s, probe->x, probe->y, points) : Problems{"the probe's block is not shown"};
+                probe = FindProbe(s, scale);
+                left = probe ? ProbeShows(s, probe->x, probe->y, points, scale)
+                             : Problems{"the probe's block is not shown"};
                 return left.empty();
             },
             timeout);
@@ -639,15 +670,9 @@ TEST_P(OnNativeWayland, AResizeRepaintsTheControlsAndWipesDirectPainting) {
     // The maximise button of libdecor's title bar, left of the close button.
     ASSERT_NO_FATAL_FAILURE(Click(probe->x + kProbeWidth - 49, probe->y - 12));
     ASSERT_NO_FATAL_FAILURE(ParkPointer());
-    bool larger = WaitForScreen(
-        [&](const Screenshot& s) {
-            probe = FindProbe(s);
-            Point beyond{probe ? probe->x + kProbeWidth + 40 : 0, probe ? probe->y + 150 : 0};
-            return probe && s.Contains(beyond.x, beyond.y) && s.At(beyond.x, beyond.y) == kWindowColour;
-        },
-        kReaction);
-    ASSERT_TRUE(larger) << "maximised, the window did not grow" << GameReport();
-    left = waitForProbe(kProbeClean, kReaction);
+    // Maximised on weston's desktop, the probe's 400 x 300 picture shows in
+    // crisp blocks of 3 (the largest whole scale that fits), black around.
+    left = waitForProbe(kProbeClean, kReaction, 3);
     EXPECT_TRUE(left.empty()) << "after the resize the controls are not repainted, or the mark is not wiped:"
                               << Describe(left) << GameReport();
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
@@ -655,7 +680,8 @@ TEST_P(OnNativeWayland, AResizeRepaintsTheControlsAndWipesDirectPainting) {
 
 // On an output of scale 2 (a dense screen) each scene pixel is a crisp
 // 2 x 2 block of screen pixels and the whole scene shows; maximised, the
-// window grows and the scene stays crisp and whole at its top-left.
+// window grows a little, and the scene stays crisp and whole in its
+// middle, black beside it.
 TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIsResized) {
     OwnWeston own;
     if (std::optional<std::string> why = own.Start(1150, 880, 2)) FAIL() << *why;
@@ -682,10 +708,10 @@ TEST_P(OnNativeWayland, OnAScale2OutputTheSceneStaysCrispAndWholeWhenTheWindowIs
         [](const Screenshot& s) {
             std::optional<Point> o = FindScene(s, 2);
             Point right{o ? o->x + 2 * kClientWidth + 40 : 0, o ? o->y + 400 : 0};
-            return o && s.Contains(right.x, right.y) && s.At(right.x, right.y) == kWindowColour;
+            return o && s.Contains(right.x, right.y) && s.At(right.x, right.y) == kBlack;
         },
         kReaction);
-    EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part shows something else" << GameReport();
+    EXPECT_TRUE(larger) << "maximised, the window did not grow, or its new part is not black" << GameReport();
     seen = WaitForScreen([&](const Screenshot& s) { return (left = crispAndWhole(s)).empty(); }, kReaction);
     EXPECT_TRUE(seen) << "maximised at scale 2, the scene is not crisp and whole:" << Describe(left) << GameReport();
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());

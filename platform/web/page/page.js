@@ -1,7 +1,7 @@
 // The page around the game: it checks that this browser and this host can
-// run it, says in one sentence what to do when they cannot, starts it, keeps
-// the scene scaled to the window with the buttons around it (never over
-// it), and registers the service worker that keeps the site for offline
+// run it, says in one sentence what to do when they cannot, starts it, gives
+// the game's canvas the largest box of the scene's shape that the window
+// has room for, with the buttons around it (never over it), and registers the service worker that keeps the site for offline
 // play and stands in for missing isolation headers.
 'use strict';
 (function() {
@@ -40,15 +40,12 @@
   const padWidth = 96, padHeight = 64;   // a touch button, in a row under the scene
   const fullHeight = 40;                 // the full screen button
 
-  // CSS pixels per scene pixel in a room of `roomX` x `roomY` CSS pixels:
-  // whole device pixels where the scene fits at its own size, never
-  // smoothed. A page smaller than the scene (a phone) gets the largest
-  // size that fits: readable letters beat even pixels.
+  // CSS pixels per scene pixel of the canvas's box in a room of `roomX` x
+  // `roomY` CSS pixels: the largest box of the scene's shape. The canvas
+  // holds that box's device pixels, and the game shows the scene in them
+  // by its own rule (crisp whole blocks, or smooth, black around).
   function sceneScale(roomX, roomY) {
-    const ratio = window.devicePixelRatio || 1;
-    const fits = Math.max(0, Math.min(roomX / width, roomY / height));
-    if (fits < 1 || fits * ratio < 1) return fits;
-    return Math.floor(fits * ratio) / ratio;
+    return Math.max(0, Math.min(roomX / width, roomY / height));
   }
 
   function fullscreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
