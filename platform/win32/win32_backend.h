@@ -15,12 +15,14 @@
 //  - the timers' alarms (clock.h, TAlarm) on one waitable timer that the
 //    UI thread's sleep watches (win32_alarms.h): a worker arming a timer
 //    does not wake the UI thread, which wakes when the step is due
-//  - one window of the form's class (TForm1) showing the surface, scaled by
-//    whole numbers for its monitor's density, repainted from the last
-//    picture shown when Windows asks; its icons; keys through the input
-//    policy (input.h): typed characters, Return, Tab, Space, 4, 5 and 6 by
-//    their place and the arrows; the left mouse button; gamepads through
-//    XInput (win32_pads.h)
+//  - one window of the form's class (TForm1), sized by whole numbers for
+//    its monitor's density; the surface shown in its client area by the
+//    one scaling rule (scene_scale.h) at any size (maximised, fullscreen),
+//    repainted from the last picture shown when Windows asks; fullscreen
+//    (F11, Alt+Return) as a borderless window over the monitor; its icons;
+//    keys through the input policy (input.h): typed characters, Return,
+//    Tab, Space, 4, 5 and 6 by their place and the arrows; the left mouse
+//    button, mapped to scene pixels; gamepads through XInput (win32_pads.h)
 //  - help boxes: Windows' own message box, on a thread of its own, so that
 //    the game goes on behind it
 //  - the game going on inside Windows' own loops (a drag, a resize, the
@@ -59,9 +61,12 @@ public:
     void Wake() override;
     void OpenMessageBox(const std::string& caption, const std::string& text) override;
     void CloseMessageBox() override;
+    void ToggleFullscreen() override;
 
 private:
     // win32_window.cpp
+    void FitRoom();
+    void CoverMonitor(HMONITOR monitor);
     void MoveToDensity(UINT dpi, const RECT& suggested);
     void PlaceWithClient(int x, int y, SIZE outer);
     void SetIcons(UINT dpi);
@@ -89,8 +94,11 @@ private:
     std::shared_ptr<AlarmTimer> alarms_;  // workers read it: set before any starts
     int sleepAlarm_ = 0;  // the sleep's own deadline, among the alarms
     bool fineTicks_ = false;  // timeBeginPeriod(1) is ours to end
-    TGdiPicture shown_;  // the picture last shown
-    int scale_ = 1;  // window pixels per scene pixel, each way
+    TGdiPicture shown_;  // the room as last shown
+    int scale_ = 1;  // the window's own size: window pixels per scene pixel, each way
+    bool fullscreen_ = false;
+    WINDOWPLACEMENT windowed_{};  // fullscreen: what leaving it gives back
+    LONG_PTR windowedStyle_ = 0;
     TWin32Keys keys_;
     TXInputPads pads_;
     std::atomic<bool> inWindowsLoop_{false};  // a drag, a resize or the system menu; workers read it

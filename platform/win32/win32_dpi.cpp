@@ -68,5 +68,3 @@ RECT UsableArea(HMONITOR monitor) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &all, 0);
     return all;
 }
-
-int SceneCoordinate(int window, int scale) { return window >= 0 ? window / scale : -((-window + scale - 1) / scale); }

@@ -24,6 +24,3 @@ int SceneScale(int width, int height, UINT dpi, const RECT& usable);
 // The monitor's area that windows may take (without the taskbar).
 RECT UsableArea(HMONITOR monitor);
 TRect AsRect(const RECT& r);
-// A scene coordinate from a window one: whole blocks, rounding down also
-// left of and above the window (the mouse is captured there).
-int SceneCoordinate(int window, int scale);

@@ -1,8 +1,6 @@
 // The window procedure and the messages of the UI thread: keys (through
-// win32_keys.h), the mouse, paints, closes, the ends of help boxes.
+// win32_keys.h), the mouse, paints, resizes, closes, the ends of help boxes.
 #include "win32_backend.h"
-
-#include "win32_dpi.h"
 
 namespace {
 
@@ -45,9 +43,12 @@ bool Win32Backend::Key(const MSG& msg) {
     return keys_.Key(scanCode, extended, action, HeldModifiers(), pending_);
 }
 
+// The scene pixel under the mouse; off the scene (the black around it, or
+// outside the window while the button is held) the click lands nowhere.
 void Win32Backend::PushMouse(TInputEvent::Kind kind, LPARAM lParam) {
-    pending_.Push(kind, 0, SceneCoordinate(short(LOWORD(lParam)), scale_),
-                  SceneCoordinate(short(HIWORD(lParam)), scale_));
+    int x = -1, y = -1;
+    if (!shown_.ToScene(short(LOWORD(lParam)), short(HIWORD(lParam)), x, y)) x = y = -1;
+    pending_.Push(kind, 0, x, y);
 }
 
 LRESULT Win32Backend::Message(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -55,6 +56,7 @@ LRESULT Win32Backend::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE: pending_.Push(TInputEvent::CloseWindow); return 0;
         case WM_ERASEBKGND: return 1;  // the whole client area is painted
         case WM_PAINT: Paint(); return 0;
+        case WM_SIZE: FitRoom(); return 0;
         case WM_CHAR: keys_.Char(unsigned(wParam), pending_); return 0;
         case WM_KILLFOCUS: keys_.KeyboardLost(); break;
         case WM_LBUTTONDOWN:

@@ -1,29 +1,36 @@
 #include "win32_picture.h"
 
-#include <algorithm>
+void TGdiPicture::Fit(const TSurface& scene, int roomWidth, int roomHeight) {
+    if (roomWidth != width_ || roomHeight != height_ || !bits_) {
+        Forget();
+        if (roomWidth <= 0 || roomHeight <= 0 || !MakeBitmap(roomWidth, roomHeight)) return;
+    }
+    sceneWidth_ = scene.Width();
+    sceneHeight_ = scene.Height();
+    scaler_.SetFit(sceneWidth_, sceneHeight_, width_, height_, FitScene(sceneWidth_, sceneHeight_, width_, height_));
+    scaler_.Paint(scene, {0, 0, width_, height_}, bits_, width_);
+}
 
-void TGdiPicture::Make(const TSurface& surface) {
-    Forget();
+bool TGdiPicture::MakeBitmap(int width, int height) {
     dc_ = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = surface.Width();
-    info.bmiHeader.biHeight = -surface.Height();  // top row first, as the surface
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first, as the surface
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;  // 0x00RRGGBB, the surface's own layout
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bits_ = static_cast<TColor*>(bits);
-    if (!bitmap_ || !bits_) {
-        bits_ = nullptr;
-        return;
+    bitmap_ = dc_ ? CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!bitmap_ || !bits) {
+        Forget();
+        return false;
     }
     SelectObject(dc_, bitmap_);
-    width_ = surface.Width();
-    height_ = surface.Height();
-    for (int y = 0; y < height_; ++y)
-        std::copy(surface.Row(y), surface.Row(y) + width_, bits_ + std::size_t(y) * width_);
+    bits_ = static_cast<TColor*>(bits);
+    width_ = width;
+    height_ = height;
+    return true;
 }
 
 void TGdiPicture::Forget() {
@@ -32,38 +39,29 @@ void TGdiPicture::Forget() {
     dc_ = nullptr;
     bitmap_ = nullptr;
     bits_ = nullptr;
+    width_ = height_ = 0;
 }
 
-void TGdiPicture::Show(HDC dc, const TSurface& surface, const std::vector<TRect>& changed, int scale) {
-    if (!bits_ || width_ != surface.Width() || height_ != surface.Height()) Make(surface);
+void TGdiPicture::Show(HDC dc, const TSurface& scene, const std::vector<TRect>& changed) {
     if (!bits_) return;
-    for (const TRect& r : changed) {
-        TRect area = r.Intersect(surface.Bounds());
-        if (area.Empty()) continue;
-        for (int y = area.Top; y < area.Bottom; ++y)
-            std::copy(surface.Row(y) + area.Left, surface.Row(y) + area.Right,
-                      bits_ + std::size_t(y) * width_ + area.Left);
-        ShowScaled(dc, area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top, scale);
-    }
-}
-
-void TGdiPicture::Repaint(HDC dc, const RECT& client, TColor color, int scale) {
-    if (bits_) ShowScaled(dc, 0, 0, width_, height_, scale);
-    HBRUSH face = CreateSolidBrush(COLORREF(RedOf(color) | (GreenOf(color) << 8) | (BlueOf(color) << 16)));
-    int sceneRight = width_ * scale, sceneBottom = height_ * scale;
-    RECT right{sceneRight, 0, client.right, client.bottom}, below{0, sceneBottom, sceneRight, client.bottom};
-    FillRect(dc, &right, face);
-    FillRect(dc, &below, face);
-    DeleteObject(face);
-}
-
-// The scene's pixels in (left, top, width, height), each a scale x scale
-// block in the window.
-void TGdiPicture::ShowScaled(HDC dc, int left, int top, int width, int height, int scale) {
-    if (scale == 1) {
-        BitBlt(dc, left, top, width, height, dc_, left, top, SRCCOPY);
+    if (scene.Width() != sceneWidth_ || scene.Height() != sceneHeight_) {
+        Fit(scene, width_, height_);
+        Repaint(dc);
         return;
     }
-    SetStretchBltMode(dc, COLORONCOLOR);  // nearest pixel: whole blocks, no blur
-    StretchBlt(dc, left * scale, top * scale, width * scale, height * scale, dc_, left, top, width, height, SRCCOPY);
+    for (const TRect& r : changed) {
+        TRect room = scaler_.RoomRect(r.Intersect(scene.Bounds()));
+        if (room.Empty()) continue;
+        scaler_.Paint(scene, room, bits_, width_);
+        BitBlt(dc, room.Left, room.Top, room.Right - room.Left, room.Bottom - room.Top, dc_, room.Left, room.Top,
+               SRCCOPY);
+    }
+}
+
+void TGdiPicture::Repaint(HDC dc) {
+    if (bits_) BitBlt(dc, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+}
+
+bool TGdiPicture::ToScene(int x, int y, int& sceneX, int& sceneY) const {
+    return bits_ && scaler_.Fit().ToScene(x, y, sceneWidth_, sceneHeight_, sceneX, sceneY);
 }

@@ -1,11 +1,13 @@
-// The scene in the window through GDI: the picture last shown kept in a
-// bitmap of the surface's own layout, for repainting the window when
-// Windows asks, each scene pixel shown as a whole block of the scale.
+// The scene in the window through GDI: the room (the window's client area,
+// in device pixels) kept as a bitmap of its own size, painted from the
+// scene by the one scaling rule (scene_scale.h), so that Windows' repaints
+// need nothing of the game.
 #pragma once
 #include "win32.h"
 
 #include <vector>
 
+#include "scene_scale.h"
 #include "surface.h"
 
 class TGdiPicture {
@@ -15,20 +17,26 @@ public:
     TGdiPicture(const TGdiPicture&) = delete;
     TGdiPicture& operator=(const TGdiPicture&) = delete;
 
-    // Takes the whole surface.
-    void Make(const TSurface& surface);
+    // A room of this size: the scene fitted to it anew and painted whole.
+    // An empty room (a minimised window) keeps no picture.
+    void Fit(const TSurface& scene, int roomWidth, int roomHeight);
     void Forget();
-    // Copies the changed parts of the surface and shows them in `dc`.
-    void Show(HDC dc, const TSurface& surface, const std::vector<TRect>& changed, int scale);
-    // The whole window again, from the picture; beyond the scene (a larger
-    // window), the window's colour.
-    void Repaint(HDC dc, const RECT& client, TColor color, int scale);
+    // Paints the changed parts of the scene into the room and shows them in `dc`.
+    void Show(HDC dc, const TSurface& scene, const std::vector<TRect>& changed);
+    // The whole room again, from the picture.
+    void Repaint(HDC dc);
+    // The scene pixel under a room pixel; false off the scene.
+    bool ToScene(int x, int y, int& sceneX, int& sceneY) const;
+    int RoomWidth() const { return width_; }
+    int RoomHeight() const { return height_; }
 
 private:
-    void ShowScaled(HDC dc, int left, int top, int width, int height, int scale);
+    bool MakeBitmap(int width, int height);
 
+    TSceneScaler scaler_;
+    int sceneWidth_ = 0, sceneHeight_ = 0;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
-    TColor* bits_ = nullptr;
+    TColor* bits_ = nullptr;  // the room, top row first
     int width_ = 0, height_ = 0;
 };

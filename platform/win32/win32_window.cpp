@@ -1,5 +1,5 @@
 // The game's window: its class, its place and size for its monitor's
-// density, its icons, and the scene shown in it.
+// density, fullscreen and back, its icons, and the scene shown in it.
 #include "win32_backend.h"
 
 #include "win32_class_name.h"
@@ -25,7 +25,7 @@ void Win32Backend::OpenWindow(TForm& form) {
     KeepOnArea(x, y, {int(outer.cx), int(outer.cy)}, AsRect(usable));
     PlaceWithClient(x, y, outer);
     SetIcons(dpi);
-    shown_.Make(form.Surface());
+    FitRoom();
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
 }
@@ -34,13 +34,14 @@ void Win32Backend::CloseWindow() {
     if (window_) DestroyWindow(window_);
     window_ = nullptr;
     form_ = nullptr;
+    fullscreen_ = false;
     shown_.Forget();
 }
 
 void Win32Backend::Present(TSurface& surface, const std::vector<TRect>& changed) {
     if (!window_) return;
     HDC dc = GetDC(window_);
-    shown_.Show(dc, surface, changed, scale_);
+    shown_.Show(dc, surface, changed);
     ReleaseDC(window_, dc);
     GdiFlush();
 }
@@ -48,17 +49,62 @@ void Win32Backend::Present(TSurface& surface, const std::vector<TRect>& changed)
 void Win32Backend::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window_, &ps);
-    RECT client;
-    GetClientRect(window_, &client);
-    shown_.Repaint(dc, client, form_ ? form_->Color : clBtnFace, scale_);
+    shown_.Repaint(dc);
     EndPaint(window_, &ps);
     // Uncovered: the controls come back at once, direct paintings with
     // their next steps, as in any window.
     pending_.Push(TInputEvent::Expose);
 }
 
+// The client area is the room the scene is shown in, whatever its size:
+// at the window's own size each scene pixel is a whole block, maximised
+// or fullscreen the scene is fitted by the one rule, black around it.
+void Win32Backend::FitRoom() {
+    if (!form_) return;
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (client.right == shown_.RoomWidth() && client.bottom == shown_.RoomHeight()) return;
+    shown_.Fit(form_->Surface(), client.right, client.bottom);
+    InvalidateRect(window_, nullptr, FALSE);  // the scene has moved: all of it again
+}
+
+// Fullscreen is a borderless window over the whole monitor the window is
+// on; leaving it gives back the frame, the size and the place (maximised
+// too) the window had.
+void Win32Backend::ToggleFullscreen() {
+    if (!window_) return;
+    if (fullscreen_) {
+        fullscreen_ = false;
+        SetWindowLongPtrW(window_, GWL_STYLE, windowedStyle_);
+        SetWindowPlacement(window_, &windowed_);
+        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+        return;
+    }
+    windowed_.length = sizeof windowed_;
+    if (!GetWindowPlacement(window_, &windowed_)) return;
+    windowedStyle_ = GetWindowLongPtrW(window_, GWL_STYLE);
+    fullscreen_ = true;
+    SetWindowLongPtrW(window_, GWL_STYLE, (windowedStyle_ & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    CoverMonitor(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+}
+
+void Win32Backend::CoverMonitor(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) return;
+    const RECT& r = info.rcMonitor;
+    SetWindowPos(window_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+}
+
 void Win32Backend::MoveToDensity(UINT dpi, const RECT& suggested) {
     if (!form_) return;
+    if (fullscreen_) {  // moved to another monitor: cover that one
+        CoverMonitor(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
+        SetIcons(dpi);
+        return;
+    }
     RECT usable = UsableArea(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
     scale_ = SceneScale(form_->ClientWidth(), form_->ClientHeight(), dpi, usable);
     PlaceWithClient(suggested.left, suggested.top,

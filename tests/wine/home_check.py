@@ -20,7 +20,7 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 from outside import (BOX_CAPTION, CLIENT_SIZE, GAME_CAPTION, OUTER_CORNER, SEA, Probe, Screen, client_origin,
-                     expect_end, fail, ok, run, start, visible, wait_for)
+                     expect_end, expect_fitted, expect_window, fail, ok, run, start, visible, wait_for)
 
 NO_THREADS = "Cannot start the game's threads: Resource temporarily unavailable."
 
@@ -143,6 +143,17 @@ def check_dense(exe, probe):
         fail(f"the scene is not in 2 x 2 blocks: the block at {broken} has two colours")
     ok("every scene pixel is a 2 x 2 block (scene, ship, bomb and lettering)")
 
+    # Fullscreen: 2.996 times the scene fits the 4K screen, and 2 would leave
+    # a third of it unused, so the scene is smooth, the full 2160 rows high,
+    # between black bands left and right.
+    full, full_scene = (3840, 2160), (312, 0, 3527, 2160)
+    run("xdotool", "key", "F11")
+    expect_fitted(probe, "F11", full, full_scene)
+    ok(f"F11: the whole 4K screen, the scene smooth over {full_scene}, black left and right")
+    run("xdotool", "key", "F11")
+    expect_window(probe, "F11 again", scaled, OUTER_CORNER, True)
+    ok(f"F11 again: {scaled[0]} x {scaled[1]} at {OUTER_CORNER} again")
+
     # The help button, at 264,48 in the scene: a click on its scaled place.
     run("xdotool", "mousemove", str(origin[0] + 2 * 300), str(origin[1] + 2 * 64), "click", "1")
     wait_for(lambda: probe("box")["list"], 5, "a click on the scaled \"Help Me!\" opened no box")
@@ -152,15 +163,22 @@ def check_dense(exe, probe):
 
     # Dragged to a monitor of 96 dpi and back: Windows tells the window so.
     game = start("wine", exe)
-    wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show again")
+    window = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show again")[0]
     for dpi, size in ((96, CLIENT_SIZE), (192, scaled)):
         if probe.raw("dpi", str(dpi)) is None:
             fail("the probe could not send WM_DPICHANGED")
         wait_for(lambda: probe("window").get("client") == f"{size[0]},{size[1]}", 5,
                  f"on a monitor of {dpi} dpi the client area is {probe('window').get('client')}, expected {size}")
+    ok("WM_DPICHANGED to 96 dpi gives 1073 x 721, back to 192 dpi 2146 x 1442")
+    # Fullscreen, moved to a monitor of another density, covers that one.
+    run("xdotool", "windowfocus", "--sync", window)
+    run("xdotool", "key", "F11")
+    expect_window(probe, "F11", (3840, 2160), (0, 0), False)
+    probe.raw("dpi", "96")
+    expect_window(probe, "WM_DPICHANGED in fullscreen", (3840, 2160), (0, 0), False)
     probe.raw("close")
     expect_end(game, 0, "a close")
-    ok("WM_DPICHANGED to 96 dpi gives 1073 x 721, back to 192 dpi 2146 x 1442")
+    ok("fullscreen stays over the monitor when its density changes")
 
 
 def start_and_close(exe, probe, where):

@@ -22,6 +22,11 @@ SKY = (0, 0, 255)
 HULL = (192, 220, 192)
 BOMB = (0, 0, 0)
 SUB = (192, 192, 192)
+FACE = (236, 233, 216)  # the window's own colour, in the rows above the sky
+
+# Scene pixels inside areas of one colour, near each edge of the scene:
+# where the scene is shown scaled, they pin down its place.
+SCENE_COLOURS = {(536, 3): FACE, (700, 200): SKY, (3, 600): SEA, (1069, 600): SEA, (536, 716): SEA}
 
 _started = []  # programs to end when a check fails
 
@@ -55,13 +60,15 @@ def run(*args):
 
 
 def wait_for(check, timeout, what):
+    """check()'s first true value within `timeout` s; else fails saying
+    `what` (or what it returns, when it is a function)."""
     end = time.monotonic() + timeout
     while True:
         value = check()
         if value:
             return value
         if time.monotonic() > end:
-            fail(what)
+            fail(what() if callable(what) else what)
         time.sleep(0.05)
 
 
@@ -108,6 +115,66 @@ class Probe:
         if command == "box":
             info["list"] = boxes
         return info
+
+
+def room_point(scene, x, y):
+    """The room pixel at the centre of scene pixel (x, y), with the scene
+    shown over `scene` (left, top, right, bottom) of the room."""
+    left, top, right, bottom = scene
+    return (left + int((x + 0.5) * (right - left) / CLIENT_SIZE[0]),
+            top + int((y + 0.5) * (bottom - top) / CLIENT_SIZE[1]))
+
+
+def misfit(screen, room, scene, colours):
+    """What is wrong with a room of size `room` (at the screen's origin)
+    showing the scene over `scene` (left, top, right, bottom): black all
+    around it, its edges not black, and each scene pixel of `colours`
+    ({(x, y): colour}, inside areas of one colour) in that colour at its
+    place. None when all is right."""
+    width, height = room
+    left, top, right, bottom = scene
+    black = bytes(3 * width)
+    for y in range(height):
+        line = screen.row(y, width)
+        if not top <= y < bottom:
+            if line != black:
+                return f"room row {y}, above or below the scene, is not all black"
+        elif line[:3 * left] != black[:3 * left] or line[3 * right:] != black[3 * right:]:
+            return f"room row {y} is not black beside the scene"
+    # The scene reaches its edges: its top row (the window's colour) and
+    # its sides (black outlines below that) are not all black. Its bottom
+    # row is an outline, black.
+    if screen.row(top, width)[3 * left:3 * right] == black[3 * left:3 * right]:
+        return f"the scene does not reach room row {top}"
+    for x in (left, right - 1):
+        if all(screen.at(x, y) == (0, 0, 0) for y in range(top, bottom)):
+            return f"the scene does not reach room column {x}"
+    for (x, y), colour in colours.items():
+        at = room_point(scene, x, y)
+        if screen.at(*at) != colour:
+            return f"scene pixel {x},{y} shows {screen.at(*at)} at {at}, expected {colour}"
+    return None
+
+
+def expect_window(probe, key, client, outer, frame):
+    """After `key`, Windows sees the game's window with this client size,
+    outer corner and frame (or none), within a few seconds."""
+    want = {"client": f"{client[0]},{client[1]}", "outer": f"{outer[0]},{outer[1]}", "frame": "1" if frame else "0"}
+    wait_for(lambda: all(probe("window").get(k) == v for k, v in want.items()), 5,
+             lambda: f"after {key} Windows sees the window as {probe('window')}, expected {want}")
+
+
+def expect_fitted(probe, key, room, scene):
+    """After `key`, the game's window is a borderless one over the whole
+    screen of size `room`, showing the scene over `scene` with black around."""
+    expect_window(probe, key, room, (0, 0), False)
+    wrong = [None]
+
+    def fitted():
+        wrong[0] = misfit(Screen((0, 0)), room, scene, SCENE_COLOURS)
+        return wrong[0] is None
+
+    wait_for(fitted, 5, lambda: f"after {key} the screen does not show the scene fitted: {wrong[0]}")
 
 
 class Screen:

@@ -1,6 +1,7 @@
 // probe: looks at the game's windows from another process, as Windows
 // itself sees them, for the checks under wine (tests/wine/window_check.py).
-//   probe window   the game's window: class, caption, outer rectangle, client size
+//   probe window   the game's window: class, caption, outer rectangle, client size, whether it has
+//                  its frame, whether it is the foreground window (the one keys go to)
 //   probe box      the message boxes open now: caption, text, buttons, icon, OK's place
 //   probe threads  the priorities of the game's threads
 //   probe move     starts moving the game's window from the keyboard, as its
@@ -170,6 +171,8 @@ int ShowWindowInfo() {
     std::printf("windows=1\nclass=%s\ncaption=%s\n", Utf8(ClassOf(w)).c_str(), Utf8(TextOf(w)).c_str());
     std::printf("outer=%ld,%ld\nclient=%ld,%ld\nclient_origin=%ld,%ld\nenabled=%d\n", outer.left, outer.top,
                 client.right, client.bottom, origin.x, origin.y, IsWindowEnabled(w) ? 1 : 0);
+    std::printf("frame=%d\nforeground=%d\n", (GetWindowLongW(w, GWL_STYLE) & WS_CAPTION) == WS_CAPTION ? 1 : 0,
+                GetForegroundWindow() == w ? 1 : 0);
     ShowDensity(w);
     return 0;
 }

@@ -12,7 +12,8 @@ import sys
 import time
 
 from outside import (BOMB, BOX_CAPTION, CLIENT_SIZE, GAME_CAPTION, HULL, OUTER_CORNER, SEA, SKY, SUB, Probe, Screen,
-                     client_origin, expect_end, fail, ok, run, start, visible, wait_for)
+                     client_origin, expect_end, expect_fitted, expect_window, fail, ok, room_point, run, start, visible,
+                     wait_for)
 
 exe, probe_exe, xclose = sys.argv[1:4]
 probe = Probe(probe_exe)
@@ -188,6 +189,58 @@ run("xdotool", "mousemove", x, y, "click", "1")
 wait_for(lambda: not probe("box")["list"], 5, "a click on OK did not close the second box")
 wait_for(lambda: probe("window").get("enabled") == "1", 5, "the game's window stays disabled")
 ok("a click on OK closes it; the game's window takes input again")
+
+# Fullscreen on this 1600 x 1200 screen: 1.49 times the scene fits, too
+# far from 1 for whole blocks, so the scene is scaled smoothly to the full
+# width, 1075 rows high, centred between black bands.
+FULL = (1600, 1200)
+FULL_SCENE = (0, 62, 1600, 1137)
+
+
+def expect_fullscreen(key):
+    expect_fitted(probe, key, FULL, FULL_SCENE)
+    ok(f"{key}: a borderless window over the whole screen, the scene smooth over {FULL_SCENE}, black above and below")
+
+
+def expect_windowed(key):
+    expect_window(probe, key, CLIENT_SIZE, OUTER_CORNER, True)
+    ok(f"{key} again: the window's frame, 1073 x 721 and its place at {OUTER_CORNER} are back")
+
+
+def focus_game():
+    """Keys go to the game's window again. Under wine without a window
+    manager a closed box stays the foreground window for up to a second."""
+    run("xdotool", "windowfocus", "--sync", window)
+    wait_for(lambda: probe("window").get("foreground") == "1", 5, "the game's window is not the foreground one")
+
+
+focus_game()
+run("xdotool", "key", "F11")
+expect_fullscreen("F11")
+# "Help Me!" at its scaled place (300, 64 in the scene).
+run("xdotool", "mousemove", *map(str, room_point(FULL_SCENE, 300, 64)), "click", "1")
+wait_for(lambda: visible(BOX_CAPTION), 5, "a click on the scaled \"Help Me!\" opened no message box")
+for _ in range(2):
+    box = wait_for(lambda: visible(BOX_CAPTION), 5, "the next help box did not open")[0]
+    run("xdotool", "windowfocus", "--sync", box)
+    run("xdotool", "key", "Escape")
+    wait_for(lambda: box not in visible(BOX_CAPTION), 5, "Escape did not close a help box")
+wait_for(lambda: probe("window").get("enabled") == "1", 5, "the game's window stays disabled")
+ok("a click on the scaled \"Help Me!\" opens the help")
+focus_game()
+run("xdotool", "key", "F11")
+expect_windowed("F11")
+origin, size = client_origin(window)
+wait_for(lambda: ship_at(388), 5, "the scene is not shown in whole pixels again: the ship is not at 388")
+run("xdotool", "key", "alt+Return")
+expect_fullscreen("Alt+Return")
+run("xdotool", "key", "alt+Return")
+expect_windowed("Alt+Return")
+origin, size = client_origin(window)
+# The keys are still the game's: Alt let go is no call for the system menu.
+run("xdotool", "key", "6")
+wait_for(lambda: ship_at(398), 5, "after Alt+Return \"6\" did not move the ship")
+ok("after Alt+Return the keys steer again")
 
 # A close request, as a window manager's close button sends it.
 subprocess.run([xclose, window], check=True)
