@@ -339,12 +339,13 @@ test('the full screen button puts the game\'s part of the page on the whole scre
   const p = await waitForFit(page, 'Math.abs(box.width - arg) < 1 && looks.pixel(30, 200).join() === "0,0,255"', width * scale);
   assert.ok(p.left <= 1 && p.width - p.right <= 1 && p.top <= 1 && p.height - p.bottom <= 1, `not smooth: ${JSON.stringify(p)}`);
   assert.ok(Math.abs(2 * p.box.left + p.box.width - 1920) <= 1, `not centred: ${JSON.stringify(p.box)}`);
-  // What the screen shows through the sky's row: black, the sky, black.
+  // What the screen shows through the sky's row: black, the sky (clear of
+  // the scene's dark outline), black.
   const y = Math.round(p.box.top + 200 * scale);
   const line = await screenRow(page, y);
   const at = (x) => line.slice(3 * x, 3 * x + 3).join();
   const [left, right] = [Math.floor(p.box.left), Math.ceil(p.box.left + p.box.width)];
-  const wrong = [[0, '0,0,0'], [left - 1, '0,0,0'], [left + 2, '0,0,255'], [960, '0,0,255'], [right - 3, '0,0,255'], [right, '0,0,0'], [1919, '0,0,0']]
+  const wrong = [[0, '0,0,0'], [left - 1, '0,0,0'], [left + 8, '0,0,255'], [960, '0,0,255'], [right - 9, '0,0,255'], [right, '0,0,0'], [1919, '0,0,0']]
     .filter(([x, colour]) => at(x) !== colour).map(([x, colour]) => `${x}: ${at(x)}, not ${colour}`);
   assert.deepEqual(wrong, [], `the screen's row ${y}`);
   await button.click();
