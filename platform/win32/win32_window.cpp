@@ -70,12 +70,13 @@ void Win32Backend::FitRoom() {
 
 // Fullscreen is a borderless window over the whole monitor the window is
 // on; leaving it gives back the frame, the size and the place (maximised
-// too) the window had.
+// too) the window had. A maximised window is not one while fullscreen:
+// its maximised size would hold, and the placement maximises it again.
 void Win32Backend::ToggleFullscreen() {
     if (!window_) return;
     if (fullscreen_) {
         fullscreen_ = false;
-        SetWindowLongPtrW(window_, GWL_STYLE, windowedStyle_);
+        SetWindowLongPtrW(window_, GWL_STYLE, windowedStyle_ & ~WS_MAXIMIZE);
         SetWindowPlacement(window_, &windowed_);
         SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
@@ -85,7 +86,7 @@ void Win32Backend::ToggleFullscreen() {
     if (!GetWindowPlacement(window_, &windowed_)) return;
     windowedStyle_ = GetWindowLongPtrW(window_, GWL_STYLE);
     fullscreen_ = true;
-    SetWindowLongPtrW(window_, GWL_STYLE, (windowedStyle_ & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    SetWindowLongPtrW(window_, GWL_STYLE, (windowedStyle_ & ~(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE)) | WS_POPUP);
     CoverMonitor(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
 }
 

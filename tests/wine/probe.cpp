@@ -1,12 +1,13 @@
 // probe: looks at the game's windows from another process, as Windows
 // itself sees them, for the checks under wine (tests/wine/window_check.py).
 //   probe window   the game's window: class, caption, outer rectangle, client size, whether it has
-//                  its frame, whether it is the foreground window (the one keys go to)
+//                  its frame, is maximised, is the foreground window (the one keys go to)
 //   probe box      the message boxes open now: caption, text, buttons, icon, OK's place
 //   probe threads  the priorities of the game's threads
 //   probe move     starts moving the game's window from the keyboard, as its
 //                  system menu's Move does: Windows' own loop runs until Escape
 //   probe moving   whether that loop runs now
+//   probe maximise, probe restore   as the window's maximise and restore buttons do
 //   probe close    asks the game's window to close (WM_CLOSE), even while a box disables it
 //   probe dpi N    tells the game's window it is now on a monitor of N dpi (WM_DPICHANGED),
 //                  as Windows does when it is dragged there
@@ -171,7 +172,8 @@ int ShowWindowInfo() {
     std::printf("windows=1\nclass=%s\ncaption=%s\n", Utf8(ClassOf(w)).c_str(), Utf8(TextOf(w)).c_str());
     std::printf("outer=%ld,%ld\nclient=%ld,%ld\nclient_origin=%ld,%ld\nenabled=%d\n", outer.left, outer.top,
                 client.right, client.bottom, origin.x, origin.y, IsWindowEnabled(w) ? 1 : 0);
-    std::printf("frame=%d\nforeground=%d\n", (GetWindowLongW(w, GWL_STYLE) & WS_CAPTION) == WS_CAPTION ? 1 : 0,
+    std::printf("frame=%d\nmaximised=%d\nforeground=%d\n",
+                (GetWindowLongW(w, GWL_STYLE) & WS_CAPTION) == WS_CAPTION ? 1 : 0, IsZoomed(w) ? 1 : 0,
                 GetForegroundWindow() == w ? 1 : 0);
     ShowDensity(w);
     return 0;
@@ -276,10 +278,15 @@ int main(int argc, char** argv) {
         std::printf("moving=%d\n", moving ? 1 : 0);
         return 0;
     }
+    if (argc == 2 && (std::strcmp(argv[1], "maximise") == 0 || std::strcmp(argv[1], "restore") == 0)) {
+        HWND w = FindWindowW(L"TForm1", nullptr);
+        WPARAM command = std::strcmp(argv[1], "maximise") == 0 ? SC_MAXIMIZE : SC_RESTORE;
+        return w && PostMessageW(w, WM_SYSCOMMAND, command, 0) ? 0 : 1;
+    }
     if (argc == 2 && std::strcmp(argv[1], "close") == 0) {
         HWND w = FindWindowW(L"TForm1", nullptr);
         return w && PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: probe window|box|threads|move|moving|close|dpi N|version EXE|icons EXE|manifest EXE\n");
+    std::fprintf(stderr, "usage: probe window|box|threads|move|moving|maximise|restore|close|dpi N|version EXE|icons EXE|manifest EXE\n");
     return 2;
 }

@@ -242,6 +242,17 @@ run("xdotool", "key", "6")
 wait_for(lambda: ship_at(398), 5, "after Alt+Return \"6\" did not move the ship")
 ok("after Alt+Return the keys steer again")
 
+# From a maximised window too. (Without a window manager wine keeps the X
+# window at its size and takes maximising back once the window has its
+# frame again, so only Windows' view of the maximised window is read.)
+probe.raw("maximise")
+wait_for(lambda: probe("window").get("maximised") == "1", 5, "the window did not maximise")
+run("xdotool", "key", "F11")
+expect_fullscreen("F11 on the maximised window")
+run("xdotool", "key", "F11")
+wait_for(lambda: probe("window").get("frame") == "1", 5, "F11 again did not give back the window's frame")
+ok("F11 again: the frame is back")
+
 # A close request, as a window manager's close button sends it.
 subprocess.run([xclose, window], check=True)
 expect_end_with_status_0("a close request")
