@@ -1,8 +1,9 @@
 // The page around the game: it checks that this browser and this host can
 // run it, says in one sentence what to do when they cannot, starts it, gives
 // the game's canvas the largest box of the scene's shape that the window
-// has room for, with the buttons around it (never over it), and registers the service worker that keeps the site for offline
-// play and stands in for missing isolation headers.
+// has room for, with the buttons around it (never over it), and registers
+// the service worker that keeps the site for offline play and stands in for
+// missing isolation headers.
 'use strict';
 (function() {
   const width = 1073, height = 721;  // the scene, as the game paints it
