@@ -23,6 +23,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { spawn, execFileSync } from 'node:child_process';
 import { launch, startServer, openPage, play, waitFor, sleep, site, root } from '../tests/web/browser.mjs';
+import { browserPids } from './browser_processes.mjs';
 
 const runs = Number(process.env.BENCH_RUNS || 3);
 const desktop = process.env.BENCH_DESKTOP ?? path.join(root, 'build/app/kelvaro');
@@ -35,24 +36,6 @@ const median = (values) => {
 };
 const loads = [];
 const noteLoad = () => loads.push(Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]));
-
-// The browser and every process under it.
-function browserPids(browser) {
-  const parent = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    } catch { /* gone */ }
-  }
-  const pids = [String(browser.process().pid)];
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, ppid] of parent)
-      if (pids.includes(ppid) && !pids.includes(pid)) { pids.push(pid); grew = true; }
-  }
-  return pids;
-}
 
 // Time on a processor of whole processes, in nanoseconds.
 function processNs(pids) {

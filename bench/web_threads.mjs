@@ -11,27 +11,10 @@
 // KELVARO_SITE names the site (default build-web/site).
 import fs from 'node:fs';
 import { launch, startServer, openPage, play, sleep, site } from '../tests/web/browser.mjs';
+import { browserPids } from './browser_processes.mjs';
 
 const mode = process.argv[2] || 'game';
 const seconds = Number(process.argv[3] || 4);
-
-// The browser's process and all below it.
-function processesOf(browser) {
-  const parent = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    } catch { /* gone */ }
-  }
-  const pids = [String(browser.process().pid)];
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, ppid] of parent)
-      if (pids.includes(ppid) && !pids.includes(pid)) { pids.push(pid); grew = true; }
-  }
-  return pids;
-}
 
 // Each thread: "process type:thread name", ms on a processor, voluntary switches.
 function threadsOf(pids) {
@@ -71,9 +54,9 @@ try {
     await page.keyboard.press('KeyX');  // the scene, before the first submarine
     await sleep(500);
   }
-  const before = threadsOf(processesOf(browser));
+  const before = threadsOf(browserPids(browser));
   await sleep(seconds * 1000);
-  const after = threadsOf(processesOf(browser));
+  const after = threadsOf(browserPids(browser));
   const byName = new Map();
   for (const [key, now] of after) {
     const then = before.get(key);
