@@ -108,7 +108,14 @@ for _ in $(seq 100); do
   window=$(xdotool search --name "^$caption\$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || fail "the game started from the ~/.local menu entry showed no window"
+if [ -z "$window" ]; then
+  # What there is to know: the launcher's and the game's words, and
+  # whether the game runs at all.
+  cat "$work/launch" >&2
+  pgrep -a -f "$home/.local/" >&2 || echo "check-package: no game process from ~/.local is running" >&2
+  pkill -f "$home/.local/" || true  # nothing left holding this run's output open
+  fail "the game started from the ~/.local menu entry showed no window"
+fi
 launched=$(xdotool getwindowpid "$window")
 "$xclose" "$window"
 ended "$launched" || { kill -9 "$launched"; fail "the game started from the menu entry did not close"; }
