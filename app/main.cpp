@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "jpeg.h"
 #include "own_process.h"
 #include "sail.h"
+#include "title_picture.h"
 #include "window_icon.h"
 
 int main() {
@@ -11,6 +13,9 @@ int main() {
     KeepStandardDescriptorsOpen();
     try {
         Trace("start");
+        // Where the title picture is decoded on another thread (a browser),
+        // it is decoded while the application and its window are built.
+        StartDecodingJpeg(TitleJpeg, TitleJpegSize);
         Application.Initialize(MakeDesktopBackend());
         Application.Title = ApplicationTitle;
         Application.Icon = {WindowIconSize, WindowIconPixels};

@@ -72,6 +72,8 @@ void TApplication::Initialize(std::unique_ptr<TBackend> backend) {
 void TApplication::Adopt(TForm* form) {
     form_.reset(form);
     if (!form->Icon.Pixels) form->Icon = Icon;
+    const bool holdThreads = backend_->ThreadsWaitForFirstFrame();
+    if (holdThreads) scheduler_->HoldThreadStarts();
     form->FormCreate();
     // A long step (the explosion) is shown while it paints; a short one
     // only when it is done, never half-painted.
@@ -82,6 +84,7 @@ void TApplication::Adopt(TForm* form) {
     backend_->OpenWindow(*form);
     windowOpen_ = true;
     PresentIfDue(true);
+    if (holdThreads) scheduler_->ReleaseThreadStarts();
 }
 
 void TApplication::Shutdown() {

@@ -106,6 +106,11 @@ public:
     virtual TVirtualClock* VirtualClock() { return nullptr; }
     bool VirtualTime() { return VirtualClock() != nullptr; }
 
+    // Whether the threads the form starts as it is created wait until its
+    // first frame has been handed over: where starting a thread is dear
+    // (a browser loads the game's whole code into each), the first frame
+    // comes sooner without them.
+    virtual bool ThreadsWaitForFirstFrame() const { return false; }
     // UI thread, once, after the form is built and painted. Throws
     // TPlatformError when the window cannot be shown.
     virtual void OpenWindow(TForm& form) = 0;

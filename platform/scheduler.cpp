@@ -173,8 +173,31 @@ void TScheduler::StartThread(std::function<void()> body, int* order) {
     std::lock_guard lock(mutex_);
     // Everything the new thread reads is written before it starts: a body
     // that returns at once may free the object `order` lies in before
-    // emplace_back has even returned here.
-    if (order) *order = int(threads_.size()) + 1;
+    // Launch has even returned here.
+    ++ordered_;
+    if (order) *order = ordered_;
+    if (holding_ && !stopping_) held_.push_back(std::move(body));
+    else Launch(std::move(body));
+}
+
+void TScheduler::HoldThreadStarts() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void TScheduler::ReleaseThreadStarts() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    LaunchHeld();
+}
+
+void TScheduler::LaunchHeld() {
+    std::vector<std::function<void()>> held;
+    held.swap(held_);
+    for (auto& body : held) Launch(std::move(body));
+}
+
+void TScheduler::Launch(std::function<void()> body) {
     try {
         threads_.emplace_back([this, body = std::move(body)] {
             body();
@@ -292,6 +315,14 @@ void TScheduler::Stop() {
     {
         std::unique_lock lock(mutex_);
         stopping_ = true;
+        // A held thread still runs its body, as a started one does: it finds
+        // everything stopping and ends.
+        holding_ = false;
+        try {
+            LaunchHeld();
+        } catch (const TPlatformError&) {
+            // kept in startFailure_; the threads started are joined below
+        }
         for (TTimer* t : armed_) {
             t->enabled_.store(0);
             t->due_ = kNever;

@@ -56,6 +56,13 @@ public:
     void StartThread(std::function<void()> body, int* order = nullptr);
     // The first thread start that failed, on any thread; null if none did.
     std::exception_ptr StartFailure();
+    // While held, StartThread only notes the thread (and its order); it
+    // starts, in order, at ReleaseThreadStarts, or at Stop. A held thread
+    // counts as neither alive nor running until then. (In a browser a new
+    // thread loads the game's whole code first; the first frame need not
+    // wait for that.)
+    void HoldThreadStarts();
+    void ReleaseThreadStarts();
 
     // UI side. Runs one pending synchronise or one due timer; false if none.
     bool RunOneReady();
@@ -101,6 +108,8 @@ private:
     void ReleaseWaiters(const std::atomic<int>* word, Woken& woken);
     Waiter& OwnWaiter();
     void BlockOn(std::unique_lock<std::mutex>& lock, Waiter& waiter);
+    void Launch(std::function<void()> body);
+    void LaunchHeld();
     void WorkerStopped();
     void Wake();
     void SetAlarm(TTimer& timer);
@@ -114,6 +123,9 @@ private:
     std::deque<SyncRequest*> syncs_;
     std::vector<TTimer*> armed_;  // in arming order
     std::vector<std::thread> threads_;
+    bool holding_ = false;
+    std::vector<std::function<void()>> held_;  // in the order they were asked for
+    int ordered_ = 0;  // threads asked for, started or held
     int alive_ = 0;    // started and not ended
     int running_ = 0;  // alive and not blocked
     bool stopping_ = false;

@@ -9,15 +9,18 @@ extern "C" {
 // monotonic clock starts from its own origin, told to it by a message
 // that takes its time to arrive; this one is the same in every thread.
 double kelvaro_now_ms();
+// Game thread, run on the page's thread later: `caption` is the page's to
+// free, the icon's pixels stay.
+void kelvaro_open_window(char* caption, const std::uint32_t* iconPixels, int iconSize);
 // Game thread, run on the page's thread while the caller waits.
-void kelvaro_open_window(const char* caption, const std::uint32_t* iconPixels, int iconSize);
 void kelvaro_open_box(int number, const char* caption, const char* text);
 // Any thread, run on the page's thread later: they carry no pointers.
 void kelvaro_close_box(int number);
 // Where the painter runs on the page's thread: a frame waits.
 void kelvaro_request_frame();
-// Game thread, run on the page's thread while the caller waits; the page
-// answers later through web_picture_decoded or web_picture_failed.
+// Game thread, run on the page's thread later (the bytes and the request
+// stay until answered); the page answers through web_picture_decoded or
+// web_picture_failed.
 void kelvaro_decode_jpeg(const std::uint8_t* data, int size, void* request);
 // Game thread itself (a worker's own canvas): the size of a caption, and
 // its letters' coverage, one byte a pixel, in a box of that size.

@@ -41,6 +41,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -98,6 +99,7 @@ struct PageLink {
     // a click on the picture lands.
     TSceneFit fit;
     int sceneWidth = 0, sceneHeight = 0;
+    int fittedWidth = 0, fittedHeight = 0;  // the room the picture was last fitted to
 
     // The picture the canvas shows, as the canvas wants it (RGBA bytes):
     // the room, with the scene in it. Written with the picture's lock held.
@@ -165,11 +167,15 @@ public:
 
     TClock& Clock() override { return clock_; }
 
-    // The page first, then its first frame, which sizes the picture.
+    // A browser's new thread loads the whole game's code first: the first
+    // frame comes sooner without the workers starting beside it.
+    bool ThreadsWaitForFirstFrame() const override { return true; }
+
+    // The page, which the game need not wait for; the first frame, which
+    // sizes the picture, is the application's first Present.
     void OpenWindow(TForm& form) override {
-        kelvaro_open_window(form.Caption.c_str(), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
+        kelvaro_open_window(strdup(form.Caption.c_str()), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
         open_ = true;
-        Present(form.Surface(), {form.Surface().Bounds()});
     }
 
     // The page keeps the last picture: a game that ended leaves it standing.
@@ -204,10 +210,17 @@ public:
         }
     }
 
+    // A new room is an Expose; one the picture already has needs no
+    // repaint (the page tells its first room as the game starts, often
+    // before the first frame, which is fitted to it).
     bool PollEvent(TInputEvent& event) override {
         PageLink& link = Link();
         std::lock_guard lock(link.mutex);
-        return link.events.Pop(event);
+        while (link.events.Pop(event)) {
+            bool fitted = link.roomWidth == link.fittedWidth && link.roomHeight == link.fittedHeight;
+            if (event.kind != TInputEvent::Expose || !fitted) return true;
+        }
+        return false;
     }
 
     void WaitForEvent(TMicros deadline) override {
@@ -285,6 +298,8 @@ private:
         link.fit = fit;
         link.sceneWidth = scene.Width();
         link.sceneHeight = scene.Height();
+        link.fittedWidth = width;
+        link.fittedHeight = height;
         return true;
     }
 

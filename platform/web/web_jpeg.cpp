@@ -1,10 +1,15 @@
 // The title picture in a browser: the browser's own decoder, on the page's
-// thread (it answers later, through a promise); the game thread waits.
+// thread (it answers later, through a promise); the game thread waits. A
+// decode started early (StartDecodingJpeg) runs while the game builds the
+// rest of its window.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "jpeg.h"
 #include "web.h"
@@ -12,6 +17,8 @@
 namespace {
 
 struct DecodeRequest {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
@@ -27,19 +34,48 @@ void Finish(DecodeRequest& request, bool ok) {
     request.done.notify_one();
 }
 
+// Decodes started and not yet asked for. A request lives until the page
+// has answered it and the game has taken the answer.
+std::mutex startedMutex;
+std::vector<std::unique_ptr<DecodeRequest>> started;
+
+std::unique_ptr<DecodeRequest> Start(const std::uint8_t* data, std::size_t size) {
+    auto request = std::make_unique<DecodeRequest>();
+    request->data = data;
+    request->size = size;
+    kelvaro_decode_jpeg(data, int(size), request.get());
+    return request;
+}
+
+std::unique_ptr<DecodeRequest> TakeStarted(const std::uint8_t* data, std::size_t size) {
+    std::lock_guard lock(startedMutex);
+    auto it = std::find_if(started.begin(), started.end(),
+                           [&](const auto& r) { return r->data == data && r->size == size; });
+    if (it == started.end()) return nullptr;
+    std::unique_ptr<DecodeRequest> request = std::move(*it);
+    started.erase(it);
+    return request;
+}
+
 }  // namespace
+
+void StartDecodingJpeg(const std::uint8_t* data, std::size_t size) {
+    auto request = Start(data, size);
+    std::lock_guard lock(startedMutex);
+    started.push_back(std::move(request));
+}
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TPicture& out, std::string& error) {
     out = {};
-    DecodeRequest request;
-    kelvaro_decode_jpeg(data, int(size), &request);
-    std::unique_lock lock(request.mutex);
-    request.done.wait(lock, [&] { return request.finished; });
-    if (!request.ok) {
-        error = request.error;
+    std::unique_ptr<DecodeRequest> request = TakeStarted(data, size);
+    if (!request) request = Start(data, size);
+    std::unique_lock lock(request->mutex);
+    request->done.wait(lock, [&] { return request->finished; });
+    if (!request->ok) {
+        error = request->error;
         return false;
     }
-    out = std::move(request.picture);
+    out = std::move(request->picture);
     return true;
 }
 

@@ -205,6 +205,7 @@ mergeInto(LibraryManager.library, {
     firstFrame: function(at) {
       performance.mark('kelvaro-first-frame', {startTime: at - performance.timeOrigin});
       document.body.classList.add('playing');
+      if (window.KelvaroShown) window.KelvaroShown();
     },
 
     drawFrame: function() {
@@ -281,12 +282,13 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  kelvaro_open_window__proxy: 'sync',
+  kelvaro_open_window__proxy: 'async',
   kelvaro_open_window__deps: ['$KelvaroPage'],
   kelvaro_open_window: function(caption, iconPixels, iconSize) {
     performance.mark('kelvaro-window');
     KelvaroPage.start();
     document.title = UTF8ToString(caption);
+    _free(caption);
     if (iconSize > 0) {
       // The window's icon as the tab's: the same drawing, 0xAARRGGBB.
       var icon = document.createElement('canvas');
@@ -343,14 +345,14 @@ mergeInto(LibraryManager.library, {
 
   // Starts the browser's decoder; the answer comes back through
   // web_picture_decoded or web_picture_failed.
-  kelvaro_decode_jpeg__proxy: 'sync',
+  kelvaro_decode_jpeg__proxy: 'async',
   kelvaro_decode_jpeg: function(data, size, request) {
     var bytes = HEAPU8.slice(data, data + size);  // a copy outside the shared memory
     createImageBitmap(new Blob([bytes], {type: 'image/jpeg'}),
                       {colorSpaceConversion: 'none', premultiplyAlpha: 'none'})
       .then(function(bitmap) {
         var canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-        var context = canvas.getContext('2d');
+        var context = canvas.getContext('2d', {willReadFrequently: true});  // read back at once: kept in memory
         context.drawImage(bitmap, 0, 0);
         var pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
         var rgba = _malloc(pixels.length);

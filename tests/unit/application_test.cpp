@@ -2,18 +2,32 @@
 // backend's virtual clock to each scripted moment and on to the limit.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "application.h"
 #include "form.h"
 #include "headless.h"
+#include "scheduler.h"
 #include "win32_class_name.h"
 
 namespace game {
 class TMainForm : public TForm {
 public:
     TMainForm() : TForm(10, 10) {}
+};
+
+// A window whose creation starts one worker, which notes that it ran.
+class TWorkerForm : public TForm {
+public:
+    TWorkerForm() : TForm(10, 10) {}
+    static inline std::atomic<int> WorkerRan{0};
+    void FormCreate() override {
+        Scheduler().StartThread([] { WorkerRan = 1; });
+        Scheduler().WaitUntilWorkersBlocked();  // a started worker has run by now
+    }
 };
 }  // namespace game
 
@@ -32,6 +46,30 @@ TEST(VirtualTime, TheLoopMovesTheClockToEachMomentAndOnToTheLimit) {
     Application.RunUntilMs(1000);
     EXPECT_EQ(seen, (std::vector<TMillis>{40, 100, 100, 230}));
     EXPECT_EQ(Application.Now() / 1000, 1000);
+    Application.Shutdown();
+}
+
+// A backend where starting a thread is dear (a browser's) has the workers
+// the window starts as it is created wait until its first frame is handed
+// over; they run right after it.
+class TDearThreads : public THeadlessBackend {
+public:
+    bool ThreadsWaitForFirstFrame() const override { return true; }
+    // (Virtual time presents nothing: the window's opening stands for its first frame.)
+    void OpenWindow(TForm&) override { workerRanBeforeWindow = game::TWorkerForm::WorkerRan.load(); }
+    int workerRanBeforeWindow = -1;
+};
+
+TEST(Application, WhereThreadsAreDearTheWindowsWorkersStartRightAfterItsFirstFrame) {
+    auto owned = std::make_unique<TDearThreads>();
+    TDearThreads& backend = *owned;
+    Application.Initialize(std::move(owned));
+    game::TWorkerForm::WorkerRan = 0;
+    game::TWorkerForm* form = nullptr;
+    Application.CreateForm(form);
+    EXPECT_EQ(backend.workerRanBeforeWindow, 0);
+    Application.RunUntilMs(10);
+    EXPECT_EQ(game::TWorkerForm::WorkerRan.load(), 1);
     Application.Shutdown();
 }
 

@@ -332,3 +332,42 @@ TEST_F(SchedulerTest, ASelfFreeingThreadThatEndsAtOnceIsNotTouchedAfterItStarts)
 }
 
 }  // namespace
+
+namespace {
+
+// Held starts: the threads asked for while held run nothing until they are
+// released, then start in the order they were asked for; Stop starts any
+// still held, so that every body runs once and nothing is left waiting.
+TEST_F(SchedulerTest, HeldThreadStartsRunNothingUntilReleasedThenStartInOrder) {
+    constexpr int kThreads = 3;
+    std::atomic<int> ran{0};
+    std::vector<std::atomic<int>> seen(kThreads);
+    scheduler.HoldThreadStarts();
+    for (int i = 0; i < kThreads; ++i) (new Brief(&seen[i]))->Resume();
+    scheduler.StartThread([&] { ran.fetch_add(1); });
+    // A started thread would count as running until its body had ended.
+    scheduler.WaitUntilWorkersBlocked();
+    EXPECT_EQ(ran.load(), 0);
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i].load(), 0) << "thread " << i;
+
+    scheduler.ReleaseThreadStarts();
+    scheduler.StartThread([&] { ran.fetch_add(1); });  // released: starts at once again
+    scheduler.WaitUntilWorkersBlocked();
+    scheduler.Stop();
+    EXPECT_EQ(ran.load(), 2);
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i].load(), i + 1) << "thread " << i;
+}
+
+TEST_F(SchedulerTest, StopStartsTheThreadsStillHeldAndTheyEnd) {
+    std::atomic<int> never{0}, ran{0};
+    scheduler.HoldThreadStarts();
+    scheduler.StartThread([&] {
+        scheduler.WaitWhile(never, 0);  // returns at once: everything is stopping
+        ran.fetch_add(1);
+    });
+    scheduler.StartThread([&] { ran.fetch_add(1); });
+    scheduler.Stop();  // returns only once both have run and ended
+    EXPECT_EQ(ran.load(), 2);
+}
+
+}  // namespace

@@ -34,11 +34,12 @@ async function chooseCopy(request, file) {
 
 export async function startServer(root, { port = 0, isolation = true } = {}) {
   const base = path.resolve(root);
-  const served = [];  // what went out: { path, status, coding }
+  const served = [];  // what went out: { path, status, coding, at (when asked, ms since 1970) }
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
+    const at = Date.now();
     let coding = null;
-    response.on('finish', () => served.push({ path: url.pathname, status: response.statusCode, coding }));
+    response.on('finish', () => served.push({ path: url.pathname, status: response.statusCode, coding, at }));
     let file = path.join(base, decodeURIComponent(url.pathname));
     if (!file.startsWith(base)) return response.writeHead(403).end();
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');

@@ -156,6 +156,13 @@ test('the host serves the precompressed copies, and a visit fetches each of the 
     const warnings = [];
     page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
     await play(page, server.url);
+    // Until the first frame the host hears only the page's own asks, each
+    // once: the service worker, which fetches the whole site again as it
+    // installs, comes after.
+    const firstFrameAt = await page.evaluate(() => performance.timeOrigin + performance.getEntriesByName('kelvaro-first-frame')[0].startTime);
+    const early = server.served.filter((s) => s.at < firstFrameAt).map((s) => s.path);
+    assert.ok(!early.includes('/service-worker.js'), `before the first frame: ${early.join(' ')}`);
+    assert.equal(new Set(early).size, early.length, `before the first frame: ${early.join(' ')}`);
     await keptForOffline(page);
     const wire = await page.evaluate(() => performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
       .map((e) => ({ name: new URL(e.name).pathname, encoded: e.encodedBodySize, decoded: e.decodedBodySize })));

@@ -197,12 +197,20 @@
     const manifest = document.head.appendChild(document.createElement('link'));
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
-    const registration = serviceWorker();
-    if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
     if (!window.crossOriginIsolated) {
-      isolate(registration);
+      isolate(serviceWorker());
       return;
     }
+    // Isolated already: the service worker only keeps the site for offline
+    // play. It fetches and stores every file as it installs, so it starts
+    // once the title picture shows, when the page is idle, not beside the
+    // game's own start.
+    window.KelvaroShown = () => {
+      (window.requestIdleCallback || setTimeout)(() => {
+        const registration = serviceWorker();
+        if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
+      });
+    };
     sessionStorage.removeItem('kelvaro-isolation-tried');
     if (!threadsAvailable()) {
       say(noThreads);
@@ -284,6 +292,6 @@
   window.addEventListener('error', (e) => {
     if (!stopped) say('The game stopped after a failure (' + e.message + '). Reload the page to play again.');
   });
+  start();  // first: the game's files are on their way while the page is laid out
   fit();
-  start();
 })();
