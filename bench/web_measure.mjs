@@ -10,10 +10,13 @@
 //    same round; what any canvas page costs this browser for those frames;
 //  - a blank page: the browser's own memory and its own idle;
 //  - the game (and, with BENCH_BEFORE_SITE, another build of it, the two
-//    alternating): its first frame from navigation on, its step periods
+//    alternating): its step periods
 //    from positions read on the canvas, key to the frame that shows it,
 //    processor share with nothing moving and while a submarine crosses,
-//    and memory while it plays; then its first frame on a slow line.
+//    and memory while it plays;
+//  - first frames from navigation on, the game's and the bare page's, in
+//    a browser already running, each in a fresh context: on the local
+//    host, and on a slow line.
 // Settings (environment): KELVARO_SITE (the site measured, default
 // build-web/site), BENCH_BEFORE_SITE (a site to set beside it), CHROMIUM,
 // BENCH_RUNS (rounds, default 3), BENCH_DESKTOP (the desktop binary,
@@ -22,7 +25,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { spawn, execFileSync } from 'node:child_process';
-import { launch, startServer, openPage, play, waitFor, sleep, site, root } from '../tests/web/browser.mjs';
+import { launch, startServer, openPage, play, waitFor, sleep, site, root, deadline } from '../tests/web/browser.mjs';
 import { browserPids } from './browser_processes.mjs';
 
 const runs = Number(process.env.BENCH_RUNS || 3);
@@ -37,27 +40,37 @@ const median = (values) => {
 const loads = [];
 const noteLoad = () => loads.push(Number(fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0]));
 
-// Time on a processor of whole processes, in nanoseconds.
-function processNs(pids) {
+// Time on a processor of whole processes, in nanoseconds; with `named`,
+// only that of their threads of that name.
+function processNs(pids, named = null) {
   let total = 0;
   for (const pid of pids) {
     try {
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`))
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        if (named && !fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').startsWith(named)) continue;
         total += Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]);
+      }
     } catch { /* ended meanwhile */ }
   }
   return total;
 }
 
 // Share of one core over `ms`, every process of the browser (looked up at
-// the end too, so that one started meanwhile counts from its start).
-async function share(browser, ms) {
-  const before = new Map(browserPids(browser).map((p) => [p, processNs([p])]));
+// the end too, so that one started meanwhile counts from its start); with
+// `named`, also that of its threads of that name, as `[all, named]`.
+async function share(browser, ms, named = null) {
+  const pids = browserPids(browser);
+  const before = new Map(pids.map((p) => [p, [processNs([p]), named ? processNs([p], named) : 0]]));
   const t0 = performance.now();
   await sleep(ms);
-  let ns = 0;
-  for (const p of browserPids(browser)) ns += processNs([p]) - (before.get(p) ?? 0);
-  return ns / 1e6 / (performance.now() - t0);
+  let ns = 0, namedNs = 0;
+  for (const p of browserPids(browser)) {
+    const [all, part] = before.get(p) ?? [0, 0];
+    ns += processNs([p]) - all;
+    if (named) namedNs += processNs([p], named) - part;
+  }
+  const elapsed = performance.now() - t0;
+  return named ? [ns / 1e6 / elapsed, namedNs / 1e6 / elapsed] : ns / 1e6 / elapsed;
 }
 
 // Resident memory of the processes, summed. (Their proportional share
@@ -108,7 +121,6 @@ async function measureGame(server) {
     await page.evaluateOnNewDocument(instrument);
     await play(page, server.url);
     const figures = {};
-    figures.firstFrameMs = await markMs(page, 'kelvaro-first-frame');
     log('  start: ' + (await Promise.all(['kelvaro-runtime', 'kelvaro-window', 'kelvaro-first-frame']
       .map(async (name) => `${name.slice(8)} ${(await markMs(page, name))?.toFixed(0)} ms`))).join(', '));
     await page.keyboard.press('KeyX');
@@ -125,11 +137,6 @@ async function measureGame(server) {
     }
     figures.keyMs = median(latencies);
 
-    // Nothing moves: the ship stands, no bomb, no submarine yet.
-    await sleep(300);
-    noteLoad();
-    figures.idleShare = await share(browser, 2000);
-
     // The first submarine: its pace, its frames and what it costs while it crosses.
     await waitFor(page, `${silverAt} >= 900 && ${silverAt}`, null, 20000);
     const first = await page.evaluate((e) => [performance.now(), eval(e), benchFrames()], silverAt);
@@ -139,6 +146,13 @@ async function measureGame(server) {
     figures.fps = (last[2] - first[2]) / ((last[0] - first[0]) / 1000);
     figures.memoryMb = residentMb(browserPids(browser));
     await waitFor(page, `${silverAt} < 0`);
+
+    // Nothing moves, between the first submarine and the second (6 s after
+    // it): the ship stands, no bomb. Chromium's gamepad polling, which runs
+    // for as long as the page listens for pads, is given apart.
+    await sleep(300);
+    noteLoad();
+    [figures.idleShare, figures.padPollShare] = await share(browser, 2000, 'Gamepad polling');
 
     // A bomb: its pace over 2.5 s.
     await page.keyboard.press('Digit5');
@@ -155,21 +169,48 @@ async function measureGame(server) {
   }
 }
 
-// The first frame over a slow line: 1.6 Mbit/s each way, 150 ms latency.
-async function measureSlowStart(server) {
+// First frames, from navigation on, as a player meets them: in a browser
+// already running (a fresh one is still starting its own services), each
+// navigation in a fresh context (no cache, no service worker, no storage).
+// The floor is the bare canvas page's first paint in the same browser.
+// `line` (optional): the network conditions, as Chromium's devtools take them.
+async function firstFrames(url, floorUrl, line, times) {
   const browser = await launch();
+  const one = async (target, read) => {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.setViewport({ width: 1200, height: 800 });
+      if (line) {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Network.enable');
+        await cdp.send('Network.emulateNetworkConditions', { offline: false, ...line });
+      }
+      await page.goto(target);
+      return await read(page);
+    } finally {
+      await context.close();
+    }
+  };
   try {
-    const page = await openPage(browser);
-    const cdp = await page.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions',
-                   { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 });
-    await play(page, server.url);
-    return await markMs(page, 'kelvaro-first-frame');
+    await sleep(2000);
+    const game = [], floor = [];
+    for (let i = 0; i < times; ++i) {
+      floor.push(await one(floorUrl, async (page) => {
+        await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length, { polling: 'raf', timeout: deadline });
+        return page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0].startTime);
+      }));
+      game.push(await one(url, async (page) => {
+        await page.waitForSelector('body.playing', { timeout: deadline });
+        return markMs(page, 'kelvaro-first-frame');
+      }));
+    }
+    return { game: median(game), floor: median(floor) };
   } finally {
     await browser.close();
   }
 }
+const slowLine = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 };
 
 // The bare canvas page at `fps` (0: a page where nothing changes).
 async function measureFloor(floorServer, fps) {
@@ -271,7 +312,11 @@ try {
     log(`round ${i + 1}: the floor at ${fps} frames a second, a blank page, slow starts`);
     round.floor = await attempt(() => measureFloor(floorServer, fps), {});
     round.blank = await attempt(measureBlank, {});
-    for (const [name] of order) round.slow[name] = await attempt(() => measureSlowStart(servers[name]), NaN);
+    round.first = {};
+    for (const [name] of order) {
+      round.first[name] = await attempt(() => firstFrames(servers[name].url, `${floorServer.url}web_floor.html`, null, 3), {});
+      round.slow[name] = await attempt(() => firstFrames(servers[name].url, `${floorServer.url}web_floor.html`, slowLine, 1), {});
+    }
     rounds.push(round);
     log(`round ${i + 1}: ${JSON.stringify(round)}`);
   }
@@ -292,8 +337,10 @@ const cell = (get, format) => {
 const game = (key, format) => builds.map(([name]) => cell((r) => r.game[name][key], format));
 const blankCols = (floor, blank) => [floor, blank];
 const rows = [
-  ['first frame from navigation, fresh profile, local host', ...blankCols('', ''), ...game('firstFrameMs', ms), '', '≤ 500 ms'],
-  ['first frame at 1.6 Mbit/s, 150 ms latency', ...blankCols('', ''), ...builds.map(([n]) => cell((r) => r.slow[n], ms)), '', '≤ 1500 ms'],
+  ['first frame from navigation, fresh context, local host (floor: the bare page\'s first paint)',
+   cell((r) => r.first[builds[0][0]].floor, ms), '', ...builds.map(([n]) => cell((r) => r.first[n].game, ms)), '', '≤ 500 ms'],
+  ['first frame at 1.6 Mbit/s, 150 ms latency', cell((r) => r.slow[builds[0][0]].floor, ms), '',
+   ...builds.map(([n]) => cell((r) => r.slow[n].game, ms)), '', '≤ 1500 ms'],
   ['submarine step period / nominal (10 ms)', '', '', ...game('subPeriod', (x) => x.toFixed(3)), '', '≤ 1.05'],
   ['bomb step period / nominal (100 ms)', '', '', ...game('bombPeriod', (x) => x.toFixed(3)), '', '≤ 1.02'],
   ['key to the frame that shows it', '', '', ...game('keyMs', (x) => `${x.toFixed(1)} ms`), '', '< 16.7 ms'],
@@ -301,6 +348,8 @@ const rows = [
    desk ? pct(desk.idleShare) : '', '≤ 0.3 %'],
   ['the same over the blank page of the same round', '', '', ...builds.map(([n]) => cell((r) => r.game[n].idleShare - r.blank.share, pct)),
    '', ''],
+  ['of which Chromium\'s "Gamepad polling" thread (runs while the page listens for pads)', '', '',
+   ...game('padPollShare', pct), '', ''],
   ['processor, a submarine crossing', cell((r) => r.floor.share, pct), '', ...game('crossShare', pct),
    desk ? pct(desk.crossShare) : '', 'vs the floor'],
   ['the crossing over the floor of the same round', '1', '', ...builds.map(([n]) => cell((r) => r.game[n].crossShare / r.floor.share, (x) => `${x.toFixed(2)}x`)),

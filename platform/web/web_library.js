@@ -353,11 +353,14 @@ mergeInto(LibraryManager.library, {
       .then(function(bitmap) {
         var canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
         var context = canvas.getContext('2d', {willReadFrequently: true});  // read back at once: kept in memory
+        var width = bitmap.width, height = bitmap.height;
         context.drawImage(bitmap, 0, 0);
-        var pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        bitmap.close();  // the decoded picture and the canvas go now, not at some later collection
+        var pixels = context.getImageData(0, 0, width, height).data;
+        canvas.width = canvas.height = 0;
         var rgba = _malloc(pixels.length);
         HEAPU8.set(pixels, rgba);
-        _web_picture_decoded(request, bitmap.width, bitmap.height, rgba);
+        _web_picture_decoded(request, width, height, rgba);
       })
       .catch(function(error) {
         var reason = 'the browser cannot decode it (' + error + ')';
