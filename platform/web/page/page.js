@@ -239,16 +239,18 @@
 
   // The game's code is fetched once: the page and every worker of the game
   // start from the same copy, not each from the host. Its WebAssembly is
-  // fetched at the same time and compiled while it streams in.
+  // fetched at the same time and compiled while it streams in. All three
+  // are on their way from the page's head already (index.html), a round
+  // trip sooner than this script.
   function loadGame() {
     const failed = () => say('The game\'s files could not be loaded from this host: reload the page to try again.');
-    const wasm = fetch('kelvaro.wasm');
+    const [wasm, codeFile, workerFile] = window.KelvaroFiles || ['kelvaro.wasm', 'kelvaro.js', 'kelvaro.worker.js'].map((name) => fetch(name));
     Module.instantiateWasm = (imports, receive) => {
       WebAssembly.instantiateStreaming(wasm, imports).then((r) => receive(r.instance, r.module), failed);
       return {};
     };
-    const fetchBlob = (name) => fetch(name).then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))));
-    Promise.all([fetchBlob('kelvaro.js'), fetchBlob('kelvaro.worker.js')]).then(([code, worker]) => {
+    const blob = (file) => file.then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))));
+    Promise.all([blob(codeFile), blob(workerFile)]).then(([code, worker]) => {
       const workerUrl = URL.createObjectURL(worker);
       Module.mainScriptUrlOrBlob = code;
       Module.locateFile = (name) => (name === 'kelvaro.worker.js' ? workerUrl : new URL(name, location.href).href);
