@@ -104,7 +104,8 @@ void TSdlWindow::ShowIcon(const TIcon& icon) {
 // one rule (scene_scale.h), black around.
 bool TSdlWindow::FitTo(const TSurface& scene, const SDL_Surface* target) {
     scene_ = &scene;
-    if (target->w == roomWidth_ && target->h == roomHeight_ && scaler_.Fit().Scene.Right > 0) return false;
+    if (fitted_ && target->w == roomWidth_ && target->h == roomHeight_) return false;
+    fitted_ = true;
     roomWidth_ = target->w;
     roomHeight_ = target->h;
     scaler_.SetFit(scene.Width(), scene.Height(), roomWidth_, roomHeight_,

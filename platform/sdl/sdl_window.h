@@ -65,6 +65,7 @@ private:
     std::unique_ptr<TSdlPresenter> presenter_;
     TSceneScaler scaler_;
     const TSurface* scene_ = nullptr;  // the form's, once presented
+    bool fitted_ = false;  // the scaler has been fitted to a room
     int roomWidth_ = 0, roomHeight_ = 0;  // the window's pixels the scaler is fitted to
     SDL_Surface* staging_ = nullptr;  // where the window's pixels are not 0x00RRGGBB
     unsigned long xWindow_ = 0;
