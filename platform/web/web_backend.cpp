@@ -28,6 +28,13 @@
 //  - exact waits: the UI thread sleeps on a futex with a timeout in
 //    fractions of a millisecond, on one clock shared with the workers
 //  - a failure inside the game as one sentence on the page (page/page.js)
+//  - a quick first frame: the threads the window starts as it is created
+//    wait until its first frame is handed over (ThreadsWaitForFirstFrame:
+//    each new thread loads the whole game), the title picture is decoded
+//    by the browser while the window is built (web_jpeg.cpp), opening the
+//    window does not wait for the page, and the page asks for the game's
+//    files from its head and registers its service worker only once the
+//    title shows (page/)
 // Not implemented:
 //  - alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread
 //  - end signals and a window closed from outside: closing the tab ends
