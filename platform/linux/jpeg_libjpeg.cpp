@@ -68,8 +68,6 @@ bool ReadRows(Decoder& d, TColor* pixels) {
 
 }  // namespace
 
-void StartDecodingJpeg(const std::uint8_t*, std::size_t) {}  // decoded when asked for: it takes a few ms
-
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TPicture& out, std::string& error) {
     out = {};
     Decoder d{};

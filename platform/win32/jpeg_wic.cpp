@@ -61,8 +61,6 @@ bool Decode(const std::uint8_t* data, std::size_t size, TPicture& out, std::stri
 
 }  // namespace
 
-void StartDecodingJpeg(const std::uint8_t*, std::size_t) {}  // decoded when asked for: it takes a few ms
-
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TPicture& out, std::string& error) {
     out = {};
     // COM for this thread, unless someone has already set it up.

@@ -244,7 +244,7 @@
   // trip sooner than this script.
   function loadGame() {
     const failed = () => say('The game\'s files could not be loaded from this host: reload the page to try again.');
-    const [wasm, codeFile, workerFile] = window.KelvaroFiles || ['kelvaro.wasm', 'kelvaro.js', 'kelvaro.worker.js'].map((name) => fetch(name));
+    const [wasm, codeFile, workerFile] = window.KelvaroFiles;  // asked for by the page's head on an isolated page
     Module.instantiateWasm = (imports, receive) => {
       WebAssembly.instantiateStreaming(wasm, imports).then((r) => receive(r.instance, r.module), failed);
       return {};
