@@ -15,8 +15,8 @@
 //    processor share with nothing moving and while a submarine crosses,
 //    and memory while it plays;
 //  - first frames from navigation on, the game's and the bare page's, in
-//    a browser already running, each in a fresh context: on the local
-//    host, and on a slow line.
+//    a browser already running, each in a fresh context whose window has
+//    gone quiet: on the local host, and on a slow line.
 // Settings (environment): KELVARO_SITE (the site measured, default
 // build-web/site), BENCH_BEFORE_SITE (a site to set beside it), CHROMIUM,
 // BENCH_RUNS (rounds, default 3), BENCH_DESKTOP (the desktop binary,
@@ -186,6 +186,7 @@ async function firstFrames(url, floorUrl, line, times) {
         await cdp.send('Network.enable');
         await cdp.send('Network.emulateNetworkConditions', { offline: false, ...line });
       }
+      await quiet(browser);
       await page.goto(target);
       return await read(page);
     } finally {
@@ -209,6 +210,16 @@ async function firstFrames(url, floorUrl, line, times) {
   } finally {
     await browser.close();
   }
+}
+// Each new context opens a window of its own, and the browser builds that
+// window's own pages (its address bar's suggestions are a web page) for
+// the next second or so, on the same two cores. A player's window is open
+// already when they go to the game: a navigation starts once the browser
+// has gone quiet, under 5 % of a core for a quarter of a second.
+async function quiet(browser) {
+  const end = performance.now() + 10000;
+  while (performance.now() < end) if (await share(browser, 250) < 0.05) return;
+  log('the browser never went quiet before a navigation');
 }
 const slowLine = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 1.6e6 / 8 };
 

@@ -19,8 +19,9 @@ void kelvaro_close_box(int number);
 // Where the painter runs on the page's thread: a frame waits.
 void kelvaro_request_frame();
 // Game thread, run on the page's thread later (the bytes and the request
-// stay until answered); the page answers through web_picture_decoded or
-// web_picture_failed.
+// stay until answered); the page asks for the picture's memory
+// (web_picture_pixels), writes the pixels there and answers through
+// web_picture_decoded, or answers web_picture_failed.
 void kelvaro_decode_jpeg(const std::uint8_t* data, int size, void* request);
 // Game thread itself (a worker's own canvas): the size of a caption, and
 // its letters' coverage, one byte a pixel, in a box of that size.

@@ -79,23 +79,28 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TPicture& out, std::
     return true;
 }
 
-// Called by the page, on its own thread. `rgba` is the picture's bytes,
-// red first, in memory the page took with malloc; it is ours to free.
+// Called by the page, on its own thread.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void web_picture_decoded(void* context, int width, int height, std::uint8_t* rgba) {
+// The picture's own memory, `width` x `height`, for the page to write the
+// decoded pixels into: no copy of them in between.
+EMSCRIPTEN_KEEPALIVE TColor* web_picture_pixels(void* context, int width, int height) {
+    auto& request = *static_cast<DecodeRequest*>(context);
+    std::lock_guard lock(request.mutex);
+    request.picture.Width = width;
+    request.picture.Height = height;
+    request.picture.Pixels.assign(std::size_t(width) * height, clBlack);
+    return request.picture.Pixels.data();
+}
+
+// The page has written each pixel as TColor lays it out in memory (blue,
+// green, red) but for the fourth byte, which is its own: cleared here.
+EMSCRIPTEN_KEEPALIVE void web_picture_decoded(void* context) {
     auto& request = *static_cast<DecodeRequest*>(context);
     {
         std::lock_guard lock(request.mutex);
-        request.picture.Width = width;
-        request.picture.Height = height;
-        request.picture.Pixels.resize(std::size_t(width) * height);
-        for (std::size_t i = 0; i < request.picture.Pixels.size(); ++i) {
-            const std::uint8_t* p = rgba + 4 * i;
-            request.picture.Pixels[i] = RGB(p[0], p[1], p[2]);
-        }
+        for (TColor& pixel : request.picture.Pixels) pixel &= 0xFFFFFF;
     }
-    std::free(rgba);
     Finish(request, true);
 }
 

@@ -3,6 +3,7 @@
 // the page around the game. Every wait has a deadline and reads again
 // until it holds, on each display frame.
 import puppeteer from 'puppeteer-core';
+import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from './server.mjs';
@@ -155,6 +156,26 @@ export async function sceneToPage(page, x, y) {
   });
   const pictureX = p.left + (x + 0.5) * (p.right - p.left) / width, pictureY = p.top + (y + 0.5) * (p.bottom - p.top) / height;
   return { x: box.left + pictureX * box.width / p.width, y: box.top + pictureY * box.height / p.height };
+}
+
+// The largest difference, in any channel of any pixel, between the title
+// picture on the canvas and the game's title JPEG as this browser decodes
+// it itself; the scene must be shown in blocks of one pixel.
+export async function titleDifference(page) {
+  const jpeg = fs.readFileSync(path.join(root, 'assets/title.jpg')).toString('base64');
+  return page.evaluate(async (jpeg) => {
+    const bytes = Uint8Array.from(atob(jpeg), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const p = looks.picture(), w = p.right - p.left, h = p.bottom - p.top;
+    const context = new OffscreenCanvas(w, h).getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const want = context.getImageData(0, 0, w, h).data, got = looks.canvas(p.left, p.top, w, h);
+    let most = 0;
+    for (let i = 0; i < want.length; i += 4)
+      for (let k = 0; k < 3; ++k) most = Math.max(most, Math.abs(want[i + k] - got[i + k]));
+    return most;
+  }, jpeg);
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

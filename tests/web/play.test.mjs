@@ -2,7 +2,7 @@
 // help boxes, and what the canvas shows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, sceneToPage, site,
+import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, sceneToPage, titleDifference, site,
          deadline } from './browser.mjs';
 
 let browser, server;
@@ -29,9 +29,12 @@ test('the title picture shows first, a key takes it away, and the page is the wi
   await play(page, server.url);
   assert.equal(await page.title(), 'Kelvaro - as coded by Corvineth');
   assert.match(await page.$eval('link[rel="icon"]', (l) => l.href), /^data:image\/png;base64,/);
-  // The title picture is dark navy where the scene has its sky and sea.
+  // The title picture is dark navy where the scene has its sky and sea,
+  // and every pixel is the JPEG's as the browser decodes it.
   const dark = 'looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200';
   assert.ok(await waitFor(page, dark));
+  assert.ok(await waitFor(page, 'looks.crisp() && looks.picture().right - looks.picture().left === 1073'));
+  assert.equal(await titleDifference(page), 0);
   await page.keyboard.press('KeyX');
   await waitFor(page, 'looks.pixel(30, 200).join() === "0,0,255" && looks.pixel(30, 600).join() === "0,255,255"');
   assert.deepEqual(page.problems, []);
