@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
         HEIGHT = LOCK + 6, COUNT = LOCK + 7, SHOWN = LOCK + 8, LAST_MS = (share + 40) >> 3, RECTS = LOCK + 12;
     var context = canvas.getContext('2d', {alpha: false});  // putImageData only: no state to lose on a resize
     var image = null;   // the whole picture as last shown
+    var whole = true;   // the next frame is copied whole: `image` is new
     var buffer = null, words = null, bytes = null;
     var nextFrame = self.requestAnimationFrame ? self.requestAnimationFrame.bind(self) : function(f) { setTimeout(f, 16); };
     function views() {
@@ -25,6 +26,15 @@ mergeInto(LibraryManager.library, {
         bytes = new Uint8Array(buffer);
       }
     }
+    // The canvas and the copy of the picture at a new size: a first use
+    // of each costs some 20 ms (memory touched, the canvas's own store).
+    function resize(width, height) {
+      image = new ImageData(width, height);
+      whole = true;
+      if (canvas.width !== width) canvas.width = width;
+      if (canvas.height !== height) canvas.height = height;
+      context.putImageData(image, 0, 0);
+    }
     // Copies what changed onto the canvas; false if the game holds the picture.
     function draw() {
       views();
@@ -32,12 +42,9 @@ mergeInto(LibraryManager.library, {
       var pixels = words[PIXELS], width = words[WIDTH], height = words[HEIGHT], count = words[COUNT];
       var rects = [];
       for (var i = 0; i < count; ++i) rects.push(words.slice(RECTS + 4 * i, RECTS + 4 * i + 4));
-      if (!image || image.width !== width || image.height !== height) {
-        image = new ImageData(width, height);
-        if (canvas.width !== width) canvas.width = width;
-        if (canvas.height !== height) canvas.height = height;
-        rects = [[0, 0, width, height]];
-      }
+      if (!image || image.width !== width || image.height !== height) resize(width, height);
+      if (whole) rects = [[0, 0, width, height]];
+      whole = false;
       for (var r of rects)
         for (var y = r[1]; y < r[3]; ++y) {
           var from = pixels + 4 * (y * width + r[0]);
@@ -55,6 +62,12 @@ mergeInto(LibraryManager.library, {
     }
     return {
       draw: draw,
+      // Before the first frame: made ready at the size the game was told
+      // to paint (the room), while the game builds that frame.
+      prepare: function(width, height) {
+        views();
+        if (!Atomics.load(words, SHOWN) && width > 0 && height > 0) resize(width, height);
+      },
       repaint: function() { if (image) context.putImageData(image, 0, 0); },
       // Each frame as it comes, at the next display frame; asleep while none comes.
       run: function() {
@@ -89,6 +102,8 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     share: 0,           // the FrameShare's address
     painter: null,      // on the page's thread, where no worker owns the canvas
+    room: null,         // [width, height]: the room last told to the game
+    prepare: null,      // readies the painter for a room before the first frame
     keyCode: 0,         // where a key's KeyboardEvent.code is handed to the game
     keyText: 0,         // and its KeyboardEvent.key
     boxes: {},          // number -> <dialog>
@@ -130,9 +145,10 @@ mergeInto(LibraryManager.library, {
       window.KelvaroPicture = page.picture;
       page.watchRoom();
       if (page.canvas.transferControlToOffscreen && typeof Atomics.waitAsync === 'function') {
-        var source = 'var KelvaroPainter = ' + KelvaroPainter.toString() + ';\n' +
+        var source = 'var KelvaroPainter = ' + KelvaroPainter.toString() + ', painter = null;\n' +
           'onmessage = function(e) {\n' +
-          '  var painter = KelvaroPainter(e.data.memory, e.data.share, e.data.canvas, function(t) { postMessage(t); });\n' +
+          '  if (e.data.room) return painter.prepare(e.data.room[0], e.data.room[1]);\n' +
+          '  painter = KelvaroPainter(e.data.memory, e.data.share, e.data.canvas, function(t) { postMessage(t); });\n' +
           '  e.data.canvas.addEventListener("contextrestored", painter.repaint);\n' +
           '  painter.run();\n' +
           '};\n';
@@ -142,10 +158,13 @@ mergeInto(LibraryManager.library, {
         worker.onerror = function(e) { if (window.KelvaroSay) KelvaroSay('The game\'s picture could not be shown (' + e.message + '). Reload the page to try again.'); };
         HEAP32[(share >> 2) + 3] = 1;  // ownCanvas: the game wakes the worker itself
         worker.postMessage({memory: wasmMemory, share: share, canvas: canvas}, [canvas]);
+        page.prepare = function(room) { worker.postMessage({room: room}); };
       } else {
         page.painter = KelvaroPainter(wasmMemory, share, page.canvas, page.firstFrame);
         page.canvas.addEventListener('contextrestored', page.painter.repaint);
+        page.prepare = function(room) { page.painter.prepare(room[0], room[1]); };
       }
+      if (page.room) page.prepare(page.room);
     },
 
     // The room the scene is shown in is the canvas's box in device pixels,
@@ -153,7 +172,12 @@ mergeInto(LibraryManager.library, {
     // by its one rule, and the canvas holds exactly those pixels.
     watchRoom: function() {
       var canvas = KelvaroPage.canvas, observer = null, exact = false;
-      function tell(width, height) { _web_set_room(Math.round(width), Math.round(height)); }
+      function tell(width, height) {
+        var room = [Math.round(width), Math.round(height)];
+        _web_set_room(room[0], room[1]);
+        KelvaroPage.room = room;
+        if (KelvaroPage.prepare) KelvaroPage.prepare(room);
+      }
       function measure() {
         var box = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
         tell(box.width * ratio, box.height * ratio);
