@@ -31,8 +31,10 @@
 //  - a quick first frame: the threads the window starts as it is created
 //    wait until its first frame is handed over (ThreadsWaitForFirstFrame:
 //    each new thread loads the whole game), the title picture is decoded
-//    by the browser while the window is built (web_jpeg.cpp), opening the
-//    window does not wait for the page, and the page asks for the game's
+//    by the browser while the window is built, straight into the picture's
+//    memory (web_jpeg.cpp), the painter readies the canvas at the room's
+//    size meanwhile, opening the window does not wait for the page, and
+//    the page asks for the game's
 //    files from its head and registers its service worker only once the
 //    title shows (page/)
 // Not implemented:
