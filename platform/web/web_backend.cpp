@@ -184,11 +184,10 @@ public:
     // sizes the picture, is the application's first Present.
     void OpenWindow(TForm& form) override {
         kelvaro_open_window(strdup(form.Caption.c_str()), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
-        open_ = true;
     }
 
     // The page keeps the last picture: a game that ended leaves it standing.
-    void CloseWindow() override { open_ = false; }
+    void CloseWindow() override {}
 
     // Paints what changed into the shared picture, the scene shown in the
     // page's room by the scaling rule, and, if no frame waits yet, tells
@@ -348,7 +347,6 @@ private:
 
     PageClock clock_;
     TSceneScaler scaler_;  // UI thread, with the picture's lock held
-    bool open_ = false;
 };
 
 // Input kinds as the page numbers them.
