@@ -34,9 +34,8 @@
 //    by the browser while the window is built, straight into the picture's
 //    memory (web_jpeg.cpp), the painter readies the canvas at the room's
 //    size meanwhile, opening the window does not wait for the page, and
-//    the page asks for the game's
-//    files from its head and registers its service worker only once the
-//    title shows (page/)
+//    the page asks for the game's files from its head and registers its
+//    service worker only once the title shows (page/)
 // Not implemented:
 //  - alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread
 //  - end signals and a window closed from outside: closing the tab ends

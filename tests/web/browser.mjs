@@ -160,8 +160,9 @@ export async function sceneToPage(page, x, y) {
 
 // The largest difference, in any channel of any pixel, between the title
 // picture on the canvas and the game's title JPEG as this browser decodes
-// it itself; the scene must be shown in blocks of one pixel.
+// it itself, once the scene is shown in blocks of one pixel.
 export async function titleDifference(page) {
+  await waitFor(page, 'looks.crisp() && looks.picture().right - looks.picture().left === 1073');
   const jpeg = fs.readFileSync(path.join(root, 'assets/title.jpg')).toString('base64');
   return page.evaluate(async (jpeg) => {
     const bytes = Uint8Array.from(atob(jpeg), (c) => c.charCodeAt(0));

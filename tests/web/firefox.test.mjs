@@ -1,6 +1,7 @@
 // The same game in Debian's Firefox ESR, driven through WebDriver BiDi: it
-// starts on the title picture, a key takes the title away, 6 and the keypad's 4 steer, 5 drops a
-// bomb that sinks. Skipped where Firefox ESR is not installed.
+// starts on the title picture, a key takes the title away, 6 and the
+// keypad's 4 steer, 5 drops a bomb that sinks. Skipped where Firefox ESR is
+// not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -25,7 +26,6 @@ test('Firefox plays it: the title goes, the keys steer, a bomb sinks', { skip: m
   await play(page, server.url);
   assert.equal(await page.evaluate(() => crossOriginIsolated), true);
   // The title picture, every pixel the JPEG's as Firefox decodes it.
-  await waitFor(page, 'looks.crisp() && looks.picture().right - looks.picture().left === 1073');
   assert.equal(await titleDifference(page), 0);
   await page.keyboard.press('KeyX');
   const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');

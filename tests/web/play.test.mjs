@@ -33,7 +33,6 @@ test('the title picture shows first, a key takes it away, and the page is the wi
   // and every pixel is the JPEG's as the browser decodes it.
   const dark = 'looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200';
   assert.ok(await waitFor(page, dark));
-  assert.ok(await waitFor(page, 'looks.crisp() && looks.picture().right - looks.picture().left === 1073'));
   assert.equal(await titleDifference(page), 0);
   await page.keyboard.press('KeyX');
   await waitFor(page, 'looks.pixel(30, 200).join() === "0,0,255" && looks.pixel(30, 600).join() === "0,255,255"');
