@@ -14,6 +14,7 @@
 // Call it first thing, before anything opens a file or a connection: a
 // launcher may start the game with stderr closed, and the X connection
 // would otherwise become descriptor 2 and take every warning in its stream.
+// A write to a pipe whose reader has gone fails instead of ending the game.
 void KeepStandardDescriptorsOpen();
 
 // A failure that ends the game and that no window of the game can show

@@ -47,6 +47,9 @@ void OnEndSignal(int) {
 }  // namespace
 
 void KeepStandardDescriptorsOpen() {
+    // A reader that went (`kelvaro 2>&1 | head`, a launcher's log closed)
+    // makes a write fail with EPIPE; by default it would end the game.
+    signal(SIGPIPE, SIG_IGN);
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lowest free number: this one, since those below are open.

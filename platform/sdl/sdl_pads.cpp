@@ -96,11 +96,19 @@ void TSdlPads::Poll(TEventQueue& out) {
         SDL_GameControllerClose(it->second.controller);
         it = pads_.erase(it);
     }
+    // SDL is asked about a joystick once, when it comes: for a pad outside
+    // its database each question adds a mapping to SDL's list, which then
+    // grows, and slows every later question, for as long as it is plugged in.
+    std::set<SDL_JoystickID> present;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-        if (!SDL_IsGameController(i) || pads_.count(id)) continue;
+        present.insert(id);
+        if (asked_.count(id)) continue;
+        asked_.insert(id);
+        if (!SDL_IsGameController(i)) continue;
         if (SDL_GameController* controller = SDL_GameControllerOpen(i)) pads_[id] = {controller, {}};
     }
+    asked_ = std::move(present);  // an id is never given again: forget those gone
     std::vector<std::string> devices;
     bool unseen = false;
     for (auto& [id, pad] : pads_) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "backend.h"
 #include "linux/device_watch.h"
@@ -44,5 +45,6 @@ private:
     std::atomic<bool> changed_{true};
     bool open_ = false;  // the subsystem is up
     std::map<SDL_JoystickID, Pad> pads_;
+    std::set<SDL_JoystickID> asked_;  // plugged in, and SDL asked whether each is a pad
     std::unique_ptr<TDeviceWatch> watch_;  // last: its thread calls Changed
 };

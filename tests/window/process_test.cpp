@@ -101,6 +101,52 @@ TEST_F(GameWindow, StartedWithStdoutAndStderrClosedItPlaysAndClosesWithStatus0) 
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
 }
 
+// A pipe whose reader has gone, as the game's stderr: `kelvaro 2>&1 | head
+// -c0`, a launcher whose log reader quit. Every write there fails.
+class BrokenPipe {
+public:
+    BrokenPipe() {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        close(ends[0]);
+        writer_ = ends[1];
+    }
+    ~BrokenPipe() {
+        if (writer_ >= 0) close(writer_);
+    }
+    BrokenPipe(const BrokenPipe&) = delete;
+    BrokenPipe& operator=(const BrokenPipe&) = delete;
+
+    bool Made() const { return writer_ >= 0; }
+    // The game started with it as stderr (bash, which takes descriptors above 9).
+    std::vector<std::string> AsStderrOf(const std::string& program) const {
+        return {"/bin/bash", "-c", "exec \"$0\" 2>&" + std::to_string(writer_), program};
+    }
+
+private:
+    int writer_ = -1;
+};
+
+// The fontconfig warning comes once the window is open: the game plays on,
+// and ends as a close ends it.
+TEST_F(GameWindow, WithStderrABrokenPipeItPlaysAndClosesWithStatus0) {
+    BrokenPipe stderrPipe;
+    ASSERT_TRUE(stderrPipe.Made());
+    std::vector<std::string> environment = EnvironmentWithout({"FONTCONFIG_FILE"});
+    environment.push_back("FONTCONFIG_FILE=" + WriteWarningFontconfig());
+    game_ = std::make_unique<ChildProcess>(stderrPipe.AsStderrOf(KELVARO_BINARY), environment);
+    ASSERT_TRUE(game_->Started()) << game_->StartError();
+    std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
+                                                   [&] { return game_->Running(); });
+    ASSERT_TRUE(w) << "no window appeared" << GameReport();
+    window_ = *w;
+    ASSERT_NO_FATAL_FAILURE(ShowScene());
+    x_->RequestClose(window_);
+    std::optional<ExitStatus> status = game_->WaitFor(kExit);
+    ASSERT_TRUE(status) << "the game did not end within 10 s of a close request" << GameReport();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+}
+
 // ---- Failures in the game's words ----------------------------------------------------
 
 // What a game that could not start says: one line on stderr, status 1.
@@ -131,6 +177,19 @@ TEST(GameOnAnUnreachableDisplay, SaysSoInItsOwnWordsAndExitsWithStatus1) {
     ChildProcess game({KELVARO_BINARY}, environment);
     ASSERT_TRUE(game.Started()) << game.StartError();
     ExpectOneLineAndStatus1(game, "kelvaro: cannot open a window: the display \"" + display + "\" cannot be reached\n");
+}
+
+// The line cannot be written; the status still says the game failed.
+TEST(GameOnAnUnreachableDisplay, WithStderrABrokenPipeStillExitsWithStatus1) {
+    BrokenPipe stderrPipe;
+    ASSERT_TRUE(stderrPipe.Made());
+    std::vector<std::string> environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
+    environment.push_back("DISPLAY=" + UnusedDisplay());
+    ChildProcess game(stderrPipe.AsStderrOf(KELVARO_BINARY), environment);
+    ASSERT_TRUE(game.Started()) << game.StartError();
+    std::optional<ExitStatus> status = game.WaitFor(kExit);
+    ASSERT_TRUE(status) << "the game still runs 10 s after starting";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
 }
 
 // An X server that wants a cookie the game does not have.
