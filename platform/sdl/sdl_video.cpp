@@ -16,6 +16,19 @@ TVideoDriver DriverInUse() {
     return TVideoDriver::Other;
 }
 
+// A driver name SDL does not know: SDL's own words ("x11 not available")
+// would not say that the setting is wrong, nor what it could be.
+void RefuseUnknownDriver(const std::string& driver) {
+    std::string choices;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name && SDL_strcasecmp(name, driver.c_str()) == 0) return;
+        if (name) choices += (choices.empty() ? "" : ", ") + std::string(name);
+    }
+    throw TPlatformError("cannot open a window: SDL_VIDEODRIVER is \"" + driver +
+                         "\", which names no display driver (the choices: " + choices + ")");
+}
+
 }  // namespace
 
 std::string SdlReason(const std::string& otherwise) {
@@ -34,6 +47,7 @@ TVideoDriver OpenDisplay(const std::string& driver) {
     // SDL's own handlers would only queue a quit, seen at the next
     // wake-up: ours wake the loop at once.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    RefuseUnknownDriver(driver);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
     // Xlib itself writes a refusing server's reason on stderr, in its own
     // words; the error below says it once, for the player.

@@ -132,6 +132,12 @@ libdecor_interface WaylandBackend::kDecorEvents = {
 };
 
 std::unique_ptr<TBackend> MakeWaylandBackend() {
+    // A display named by a bare name lies in XDG_RUNTIME_DIR; without it,
+    // libwayland would only complain in its own words.
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (DisplayName()[0] != '/' && !std::getenv("WAYLAND_SOCKET") && !(runtimeDir && *runtimeDir))
+        throw TPlatformError("cannot open a window: the Wayland display \"" + DisplayName() +
+                             "\" cannot be found, since XDG_RUNTIME_DIR is not set");
     wl_display* display = wl_display_connect(nullptr);
     if (!display) throw TPlatformError("cannot open a window: the display \"" + DisplayName() + "\" cannot be reached");
     std::unique_ptr<TFdSleep> sleep = MakeFdSleep();

@@ -320,6 +320,30 @@ TEST(GameWithoutADisplay, SaysSoOnOneLineAndExitsWithStatus1) {
     EXPECT_EQ(game.Output(), "");
 }
 
+// A setting that cannot work, named in the game's words, once: never a
+// library's words, never the wrong cause. Needs no display of its own.
+TEST(GameWithAWrongSetting, NamesItOnOneLineAndExitsWithStatus1) {
+    const struct {
+        std::vector<std::string> set;
+        std::string line;  // its start
+    } cases[] = {
+        {{"SDL_VIDEODRIVER=bogus", "DISPLAY=:0"},
+         "kelvaro: cannot open a window: SDL_VIDEODRIVER is \"bogus\", which names no display driver (the choices: x11"},
+        {{"WAYLAND_DISPLAY=wayland-7"},
+         "kelvaro: cannot open a window: the Wayland display \"wayland-7\" cannot be found, since XDG_RUNTIME_DIR "
+         "is not set\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set.front());
+        std::vector<std::string> environment =
+            EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
+        environment.insert(environment.end(), c.set.begin(), c.set.end());
+        ChildProcess game({KELVARO_BINARY}, environment);
+        ASSERT_TRUE(game.Started()) << game.StartError();
+        ExpectOneLineErrorAndStatus1(game, c.line, "the game still runs 10 s after starting");
+    }
+}
+
 // ---- A display that goes away --------------------------------------------------
 
 // Needs Xvfb rather than DISPLAY: the test brings a server of its own and
@@ -339,8 +363,9 @@ TEST(GameOnAVanishingDisplay, EndsWhenItsXServerGoesAway) {
     server.Stop();
     std::optional<ExitStatus> status = game.WaitFor(kExit);
     ASSERT_TRUE(status) << "the game still runs 10 s after its X server went away; its stderr: " << game.Errors();
-    EXPECT_TRUE(status->exited || status->signal == SIGPIPE)
+    EXPECT_TRUE(status->exited && status->code == 1)
         << "the game crashed: " << status->Describe() << "; its stderr: " << game.Errors();
+    EXPECT_EQ(game.Errors(), "kelvaro: the display has gone away (the X server closed the connection)\n");
 }
 
 // The first submarine's scene on a screen four times the usual size may

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xproto.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,13 +60,28 @@ int ForgiveGoneWindows(Display* display, XErrorEvent* error) {
     return previousHandler ? previousHandler(display, error) : 0;
 }
 
+// The X server went (killed, or its machine gone): nothing can be shown
+// again. Xlib would say so in its own words and end the game; this says it
+// in the game's, as the Wayland backend does, and ends it at once: Xlib
+// allows no return from here, and the workers may be anywhere in a step.
+int SayTheDisplayWentAway(Display*) {
+    static const char kLine[] = "kelvaro: the display has gone away (the X server closed the connection)\n";
+    if (write(2, kLine, sizeof kLine - 1) < 0) {
+        // stderr gone too: the status still tells
+    }
+    _exit(1);
+}
+
 }  // namespace
 
-// The first call also puts our error handler in place.
+// The first call also puts our error handlers in place.
 unsigned long X11WindowOf(SDL_Window* window) {
     unsigned long xWindow = X11HandlesOf(window).window;
     if (!xWindow) return 0;
-    if (!previousHandler) previousHandler = XSetErrorHandler(ForgiveGoneWindows);
+    if (!previousHandler) {
+        previousHandler = XSetErrorHandler(ForgiveGoneWindows);
+        XSetIOErrorHandler(SayTheDisplayWentAway);
+    }
     if (!IsOurs(xWindow)) ourWindows.push_back(xWindow);
     return xWindow;
 }
