@@ -29,6 +29,8 @@ bool ClosesBox(TKey key) { return key == TKey::Return || key == TKey::Space || k
 
 }  // namespace
 
+TKeyTarget KeyTarget(TKeyTarget focused, bool boxOpen) { return boxOpen ? TKeyTarget::Box : focused; }
+
 TKeyUse TInputPolicy::Key(const TKeyEvent& key, TKeyTarget target, TEventQueue& out) {
     if (key.key == TKey::Space && key.action != TKeyAction::Repeat) {
         bool clicks = key.action == TKeyAction::Up && spaceWentDown_ && target == TKeyTarget::Main;

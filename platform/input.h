@@ -17,7 +17,8 @@
 //    layouts, is no such chord;
 //  - in a message box Return, Space and Escape close it, pressed afresh
 //    (a held Return's repeats do not close the box it opened); nothing
-//    typed there reaches the game's window;
+//    typed there reaches the game's window; while a box is open, every key
+//    is the box's, wherever the keyboard is;
 //  - Space clicks the focused button when it comes up, but only if it went
 //    down in the game's window: not the Space that closed a message box;
 //  - on the desktop F11, and Alt+Return as players of Linux and Windows
@@ -61,6 +62,14 @@ struct TKeyEvent {
 
 // Which of our windows has the keyboard.
 enum class TKeyTarget { Other, Main, Box };
+
+// Which window a key is for, from the one the system says has the
+// keyboard. While a box is open the keys are the newest box's, as a modal
+// box's are: also a key that reaches the game's window (a click there took
+// the keyboard) or a surface the system has not yet said is ours. When the
+// answer is not the focused window, the backend gives the box the keyboard
+// back where its system lets it.
+TKeyTarget KeyTarget(TKeyTarget focused, bool boxOpen);
 
 // What the policy made of a key: whether the text the system makes of the
 // same press (SDL's text event, Windows' WM_CHAR, xkb's UTF-8, the

@@ -215,9 +215,15 @@ private:
         pending_.Push(TInputEvent::Expose);
     }
 
+    // A key that went to the game's window while a box is open is the
+    // box's, and the box takes the keyboard back.
     TKeyTarget TargetOf(Uint32 windowId) {
-        if (boxes_->Owns(windowId)) return TKeyTarget::Box;
-        return IsMain(windowId) ? TKeyTarget::Main : TKeyTarget::Other;
+        TKeyTarget focused = boxes_->Owns(windowId) ? TKeyTarget::Box
+                             : IsMain(windowId)     ? TKeyTarget::Main
+                                                    : TKeyTarget::Other;
+        TKeyTarget target = KeyTarget(focused, !boxes_->Empty());
+        if (target != focused) RaiseWithKeyboard(boxes_->NewestWindow(), driver_);
+        return target;
     }
 
     void TranslateMouse(const SDL_MouseButtonEvent& m) {

@@ -60,6 +60,8 @@ TSdlBoxes::Box* TSdlBoxes::Find(Uint32 windowId) const {
     return nullptr;
 }
 
+SDL_Window* TSdlBoxes::NewestWindow() const { return boxes_.empty() ? nullptr : boxes_.back()->window; }
+
 unsigned long TSdlBoxes::NewestXWindow() const { return boxes_.empty() ? 0 : boxes_.back()->xWindow; }
 
 void TSdlBoxes::Paint(Box& box) {

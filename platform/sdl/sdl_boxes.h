@@ -33,6 +33,8 @@ public:
     // means to `out`; false when the event is not for a box.
     bool TranslateMouse(const SDL_MouseButtonEvent& m, TEventQueue& out);
     bool TranslateWindow(const SDL_WindowEvent& w, TEventQueue& out);
+    // The newest box's window (null when there is none).
+    SDL_Window* NewestWindow() const;
     // The X window of the newest box (0 when not on X11, or no box).
     unsigned long NewestXWindow() const;
 

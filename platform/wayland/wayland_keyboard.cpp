@@ -59,7 +59,7 @@ bool WaylandBackend::Active(const char* modifier) const {
 void WaylandBackend::Key(uint32_t code, bool down) {
     if (code == KEY_LEFTALT) leftAltHeld_ = down;
     if (!keyState_) return;
-    keys_.Translate(Read(code, down, false), TargetOf(keyboardFocus_), pending_);
+    keys_.Translate(Read(code, down, false), KeyTarget(TargetOf(keyboardFocus_), !boxes_.empty()), pending_);
     if (down && repeatRate_ > 0 && xkb_keymap_key_repeats(keymap_, code + 8)) {
         repeatCode_ = code;
         repeatNext_ = clock_.Now() + TMicros(repeatDelay_) * 1000;
@@ -73,7 +73,7 @@ void WaylandBackend::RepeatIfDue() {
     if (!repeatCode_ || !keyState_) return;
     TMicros now = clock_.Now();
     if (now < repeatNext_) return;
-    keys_.Translate(Read(repeatCode_, true, true), TargetOf(keyboardFocus_), pending_);
+    keys_.Translate(Read(repeatCode_, true, true), KeyTarget(TargetOf(keyboardFocus_), !boxes_.empty()), pending_);
     repeatNext_ = std::max(repeatNext_ + 1000000 / repeatRate_, now);
 }
 

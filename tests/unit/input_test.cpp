@@ -93,6 +93,34 @@ TEST(InputPolicy, EachKeyGivesWhatItsPlaceMeans) {
     }
 }
 
+// While a box is open every key is the box's, wherever the keyboard is: a
+// click into the game's window took it there, or the system has not yet
+// said which of the game's windows has it.
+TEST(InputPolicy, WhileABoxIsOpenEveryKeyIsTheBoxs) {
+    const struct {
+        const char* what;
+        TKey key;
+        TKeyTarget focused;
+        bool boxOpen;
+        std::string received;
+    } cases[] = {
+        {"Return in the window, a box open", TKey::Return, Main, true, "<CloseBox>"},
+        {"Escape, no window said to have the keyboard, a box open", TKey::Escape, Elsewhere, true, "<CloseBox>"},
+        {"Space in the window, a box open", TKey::Space, Main, true, "<CloseBox>"},
+        {"5 in the window, a box open", TKey::Top5, Main, true, ""},
+        {"F11 in the window, a box open", TKey::F11, Main, true, ""},
+        {"Return in the box", TKey::Return, Box, true, "<CloseBox>"},
+        {"Return in the window, no box", TKey::Return, Main, false, "<Return>"},
+        {"5 in the window, no box", TKey::Top5, Main, false, "5"},
+    };
+    for (const auto& c : cases) {
+        TInputPolicy policy;
+        TEventQueue out;
+        policy.Key({c.key, Down, kModNone}, KeyTarget(c.focused, c.boxOpen), out);
+        EXPECT_EQ(Describe(out), c.received) << c.what;
+    }
+}
+
 // In a browser tab F11 and Alt+Return are the browser's own.
 TEST(InputPolicy, TheFullscreenKeysAreTheBrowsersInATab) {
     TInputPolicy policy(TFullscreenKeys::System);

@@ -795,6 +795,45 @@ TEST_P(OnNativeWayland, ACompositorThatGoesAwayEndsTheGameWithOneLineAndStatus1)
     }
 }
 
+// The boxes are modal: quick rounds of help leave no box deaf, and a click
+// into the game's window while a box is open (the compositor gives that
+// window the keyboard) leaves the keys the box's.
+TEST_P(OnNativeWayland, WhileAHelpBoxIsOpenAKeyInTheWindowIsTheBoxs) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("help round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(ReadBothHelpBoxes());
+    }
+
+    std::optional<Screenshot> before = Screen();
+    ASSERT_TRUE(before);
+    const Point sky{origin_.x + 100, origin_.y + 100}, button{origin_.x + kButton.x + kButton.width / 2,
+                                                             origin_.y + kButton.y + kButton.height / 2};
+    ASSERT_NO_FATAL_FAILURE(Click(button.x, button.y));
+    std::optional<std::size_t> first, second;
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (first = HelpBoxSeen(*before, s)).has_value(); },
+                              kReaction))
+        << "clicking \"Help Me!\" showed no help box" << GameReport();
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(std::string(key) + " after a click into the game's window");
+        ASSERT_NO_FATAL_FAILURE(Click(sky.x, sky.y));
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        bool first_round = std::string(key) == "Return";
+        ASSERT_TRUE(WaitForScreen(
+            [&](const Screenshot& s) {
+                second = HelpBoxSeen(*before, s);
+                return first_round ? second && *second != *first : !second;
+            },
+            kReaction))
+            << key << " did not close the box" << GameReport();
+    }
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
+    Problems left = WaitForScene(ShipAt(10));
+    EXPECT_TRUE(left.empty()) << "after the boxes closed, a 6 did not steer:" << Describe(left) << GameReport();
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, OnNativeWayland, ::testing::Values(Way::Native),
                          [](const ::testing::TestParamInfo<Way>& info) { return NameOf(info.param); });
 

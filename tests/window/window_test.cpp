@@ -199,6 +199,40 @@ TEST_F(GameWindow, HelpButtonShowsTwoBoxesInTurnWhileTheWindowIgnoresKeys) {
     EXPECT_TRUE(left.empty()) << HelpBoxes().size() << " help box(es) open now." << Describe(left) << GameReport();
 }
 
+// The boxes are modal: a click into the game's window while one is open
+// gives that window the keyboard, but the keys are still the box's. The
+// first key there takes the keyboard back to the box, and a key that
+// closes a box closes it from there too.
+TEST_F(GameWindow, WhileAHelpBoxIsOpenAKeyInTheWindowIsTheBoxs) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ShowScene());
+    ASSERT_NO_FATAL_FAILURE(Click(window_, kButton.x + kButton.width / 2, kButton.y + kButton.height / 2));
+    std::optional<Window> first = WaitForHelpBox({});
+    ASSERT_TRUE(first) << "clicking \"Help Me!\" opened no box" << GameReport();
+
+    // A 5 typed into the window: no bomb, and the box has the keyboard again.
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"5"}));
+    auto deadline = Clock::now() + kReaction;
+    while (x_->FocusedWindow() != *first && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(x_->FocusedWindow(), *first) << "the box did not take the keyboard back" << GameReport();
+
+    // Return typed into the window closes the first box; Escape there the second.
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"Return"}));
+    ASSERT_TRUE(WaitUntilGone(*first)) << "Return in the game's window did not close the box" << GameReport();
+    std::optional<Window> second = WaitForHelpBox({*first});
+    ASSERT_TRUE(second) << "the second box did not open" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"Escape"}));
+    ASSERT_TRUE(WaitUntilGone(*second)) << "Escape in the game's window did not close the box" << GameReport();
+
+    // The window plays again, and the 5 typed while the box was open dropped nothing.
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"4"}));
+    Problems left = WaitUntil(kShipArea, ShipAt(-10));
+    EXPECT_TRUE(left.empty()) << Describe(left) << GameReport();
+    std::optional<Screenshot> shot = Shot(kBombPath);
+    ASSERT_TRUE(shot);
+    EXPECT_FALSE(TopmostBlack(*shot)) << "the 5 typed while a box was open dropped a bomb";
+}
+
 // ---- Closing ------------------------------------------------------------------
 
 enum class Moment { AtTheTitle, WithABombSinking, WhileAHelpBoxIsOpen };
