@@ -104,6 +104,7 @@ public:
     bool PollEvent(TInputEvent& event) override {
         endSignal_.QueueOnce(pending_);
         if (pending_.Empty()) pads_->Poll(pending_);
+        if (window_ && !windowGone_) window_->RetryFullscreenIfDue(clock_.Now());
         SDL_Event e;
         // Asking the display costs a system call; skip it when nothing can
         // have come since the last time it had nothing.
@@ -115,6 +116,7 @@ public:
     }
 
     void WaitForEvent(TMicros deadline) override {
+        if (window_) deadline = std::min(deadline, window_->FullscreenRetryAt());
         TMicros left = deadline == kNever ? kNever : deadline - clock_.Now();
         if (left <= 0 || EndSignalArrived()) return;
         if (!SleepsOnX()) return WaitWithSdl(left);
@@ -159,7 +161,7 @@ public:
 
     void ToggleFullscreen() override {
         if (!window_ || windowGone_) return;
-        window_->ToggleFullscreen();
+        window_->ToggleFullscreen(clock_.Now());
         mayHaveEvents_ = true;  // the window manager answers with a new size
     }
 
@@ -254,6 +256,9 @@ private:
     // A window of ours destroyed from outside: a help box counts as closed,
     // the game window as closed by the player.
     void TranslateSystemEvent(const SDL_SysWMmsg& message) {
+        bool fullscreen = false;
+        if (window_ && !windowGone_ && X11StateChanged(message, window_->XWindow(), fullscreen))
+            window_->FullscreenShown(fullscreen, clock_.Now());
         unsigned long gone = X11DestroyedWindow(message);
         if (!gone) return;
         if (window_ && gone == window_->XWindow()) {

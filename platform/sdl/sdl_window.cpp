@@ -175,8 +175,24 @@ bool TSdlWindow::Refit() {
 // ---- Fullscreen -------------------------------------------------------------
 
 // Through the window manager (on X11 _NET_WM_STATE_FULLSCREEN): the window
-// covers its screen, and leaving gives back its size and place.
-void TSdlWindow::ToggleFullscreen() {
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+// covers its screen, and leaving gives back its size and place. On X11 the
+// window manager tells each change; elsewhere no word comes, and SDL's own
+// idea of the state is all there is.
+void TSdlWindow::ToggleFullscreen(TMicros now) {
+    if (!xWindow_) {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    AskFullscreen(fullscreen_.Press(now));
+}
+
+void TSdlWindow::FullscreenShown(bool fullscreen, TMicros now) { AskFullscreen(fullscreen_.Shown(fullscreen, now)); }
+
+void TSdlWindow::RetryFullscreenIfDue(TMicros now) {
+    if (now >= fullscreen_.RetryAt()) AskFullscreen(fullscreen_.Retry(now));
+}
+
+void TSdlWindow::AskFullscreen(std::optional<bool> fullscreen) {
+    if (fullscreen) SDL_SetWindowFullscreen(window_, *fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }

@@ -5,9 +5,11 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "form.h"
+#include "fullscreen_toggle.h"
 #include "scene_scale.h"
 #include "sdl_present.h"
 #include "sdl_video.h"
@@ -46,9 +48,16 @@ public:
     // The scene pixel under a window point (the mouse's); false off the scene.
     bool ToScene(int x, int y, int& sceneX, int& sceneY) const;
 
-    // Into fullscreen through the window manager, or back to the window's
-    // own size and place.
-    void ToggleFullscreen();
+    // A fullscreen press: into fullscreen through the window manager, or
+    // back to the window's own size and place. Presses faster than the
+    // window manager answers are coalesced (fullscreen_toggle.h).
+    void ToggleFullscreen(TMicros now);
+    // The window manager says the window is, or is not, fullscreen now.
+    void FullscreenShown(bool fullscreen, TMicros now);
+    // When a fullscreen request unanswered so far is to be asked anew
+    // (kNever: none), and asking it then.
+    TMicros FullscreenRetryAt() const { return fullscreen_.RetryAt(); }
+    void RetryFullscreenIfDue(TMicros now);
     // Whether showing may take events off the display's connection, where
     // the loop's sleep no longer sees them.
     bool ShowTakesEvents() const { return presenter_->ShowTakesEvents(); }
@@ -61,8 +70,11 @@ private:
     bool FitTo(const TSurface& scene, const SDL_Surface* target);
     void PaintRoom(const TSurface& scene, const TRect& room, SDL_Surface* target);
 
+    void AskFullscreen(std::optional<bool> fullscreen);
+
     SDL_Window* window_ = nullptr;
     std::unique_ptr<TSdlPresenter> presenter_;
+    TFullscreenToggle fullscreen_;
     TSceneScaler scaler_;
     const TSurface* scene_ = nullptr;  // the form's, once presented
     bool fitted_ = false;  // the scaler has been fitted to a room

@@ -86,6 +86,7 @@ bool WaylandBackend::PollEvent(TInputEvent& event) {
     if (pending_.Empty()) {
         Exchange(0);
         RepeatIfDue();
+        if (window_ && !lost_) window_->RetryFullscreenIfDue();
         pads_->Poll(pending_);
     }
     if (lost_ && !lossReported_) {
@@ -97,6 +98,7 @@ bool WaylandBackend::PollEvent(TInputEvent& event) {
 
 void WaylandBackend::WaitForEvent(TMicros deadline) {
     if (repeatCode_) deadline = std::min(deadline, repeatNext_);
+    if (window_) deadline = std::min(deadline, window_->FullscreenRetryAt());
     TMicros left = deadline == kNever ? kNever : deadline - clock_.Now();
     if (left <= 0 || lost_ || EndSignalArrived()) return;
     Exchange(left);

@@ -75,9 +75,17 @@ bool TWaylandWindow::ToPicture(double x, double y, int& pictureX, int& pictureY)
 
 // The toplevel's fullscreen request; leaving it, the compositor gives the
 // window back its size (or lets it choose: its natural size) and place.
-void TWaylandWindow::ToggleFullscreen() {
-    if (fullscreen_) libdecor_frame_unset_fullscreen(frame_);
-    else libdecor_frame_set_fullscreen(frame_, nullptr);
+void TWaylandWindow::ToggleFullscreen() { AskFullscreen(fullscreen_.Press(clock_.Now())); }
+
+void TWaylandWindow::RetryFullscreenIfDue() {
+    TMicros now = clock_.Now();
+    if (now >= fullscreen_.RetryAt()) AskFullscreen(fullscreen_.Retry(now));
+}
+
+void TWaylandWindow::AskFullscreen(std::optional<bool> fullscreen) {
+    if (!fullscreen) return;
+    if (*fullscreen) libdecor_frame_set_fullscreen(frame_, nullptr);
+    else libdecor_frame_unset_fullscreen(frame_);
     wl_display_flush(display_.display);
 }
 
@@ -104,8 +112,7 @@ void TWaylandWindow::Configure(libdecor_configuration* configuration) {
         height = naturalHeight_;
     }
     libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
-    if (libdecor_configuration_get_window_state(configuration, &windowState))
-        fullscreen_ = windowState & LIBDECOR_WINDOW_STATE_FULLSCREEN;
+    bool stated = libdecor_configuration_get_window_state(configuration, &windowState);
     libdecor_state* state = libdecor_state_new(width, height);
     libdecor_frame_commit(frame_, state, configuration);
     libdecor_state_free(state);
@@ -123,6 +130,8 @@ void TWaylandWindow::Configure(libdecor_configuration* configuration) {
     wl_surface_commit(surface_);
     wl_display_flush(display_.display);
     if (resized) OnResize();
+    // Asked after this configure is acked: a request of the last state.
+    if (stated) AskFullscreen(fullscreen_.Shown(windowState & LIBDECOR_WINDOW_STATE_FULLSCREEN, clock_.Now()));
 }
 
 void TWaylandWindow::Relayout() { picture_->SetLayout(width_, height_, scale_); }

@@ -6,10 +6,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "clock.h"
+#include "fullscreen_toggle.h"
 #include "surface.h"
 #include "wayland_shm.h"
 
@@ -56,8 +59,13 @@ public:
     void Show(const TSurface& picture, const std::vector<TRect>& changed);
     // The picture's pixel under a point of the window; false off the picture.
     bool ToPicture(double x, double y, int& pictureX, int& pictureY) const;
-    // Into fullscreen or back, through the toplevel's request.
+    // A fullscreen press: into fullscreen or back, through the toplevel's
+    // request; presses faster than the compositor answers are coalesced.
     void ToggleFullscreen();
+    // When a fullscreen request unanswered so far is to be asked anew
+    // (kNever: none), and asking it then.
+    TMicros FullscreenRetryAt() const { return fullscreen_.RetryAt(); }
+    void RetryFullscreenIfDue();
     // An output's scale has changed, or outputs came or went.
     void OutputsChanged();
 
@@ -71,6 +79,7 @@ private:
     void Configure(libdecor_configuration* configuration);
     void Entered(wl_output* output, bool entered);
     void Relayout();
+    void AskFullscreen(std::optional<bool> fullscreen);
 
     TWaylandDisplay& display_;
     wl_surface* surface_ = nullptr;
@@ -81,5 +90,6 @@ private:
     int width_, height_;
     int scale_ = 1;
     bool configured_ = false;
-    bool fullscreen_ = false;  // as the compositor last configured it
+    TFullscreenToggle fullscreen_;  // presses coalesced against the compositor's configures
+    TRealClock clock_;
 };

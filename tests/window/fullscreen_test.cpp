@@ -91,12 +91,32 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Xdotool({"key", key}));
     }
 
-    // Waits until the window has this size and place on the screen.
-    bool WaitForGeometry(int x, int y, int width, int height) {
+    // Waits until the window has this size and place on the screen (any
+    // place, with `anywhere`).
+    bool WaitForGeometry(int x, int y, int width, int height, bool anywhere = false) {
         auto deadline = Clock::now() + kReaction;
         for (;;) {
             std::optional<WindowGeometry> g = x_->Geometry(window_);
-            if (g && g->rootX == x && g->rootY == y && g->width == width && g->height == height) return true;
+            if (g && (anywhere || (g->rootX == x && g->rootY == y)) && g->width == width && g->height == height)
+                return true;
+            if (Clock::now() >= deadline || !game_->Running()) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // Waits until the window has had this size and place for `quiet` on end:
+    // presses still on their way may pass through it first.
+    bool SettlesAt(const WindowGeometry& want, Clock::duration quiet) {
+        auto deadline = Clock::now() + kReaction + quiet;
+        auto since = Clock::now();
+        bool there = false;
+        for (;;) {
+            std::optional<WindowGeometry> g = x_->Geometry(window_);
+            bool now = g && g->rootX == want.rootX && g->rootY == want.rootY && g->width == want.width &&
+                       g->height == want.height;
+            if (now && !there) since = Clock::now();
+            there = now;
+            if (there && Clock::now() - since >= quiet) return true;
             if (Clock::now() >= deadline || !game_->Running()) return false;
             std::this_thread::sleep_for(20ms);
         }
@@ -153,6 +173,37 @@ TEST_F(Fullscreen, F11AndAltReturnFillTheScreenByTheScalingRuleAndGiveTheWindowB
     ASSERT_EQ(own->height, kClientHeight);
     ASSERT_NO_FATAL_FAILURE(InAndOut("F11", *own));
     ASSERT_NO_FATAL_FAILURE(InAndOut("alt+Return", *own));
+}
+
+// F11 pressed faster than the window manager answers: each press counts,
+// once, and the window ends where the count says, its own size and place
+// again after an even number. (Not faster than one press every few ms: a
+// key pressed again within 2 ms of its release SDL takes for the key held
+// down, which does not toggle.)
+TEST_F(Fullscreen, PressesFasterThanTheWindowManagerAnswersEachCountOnce) {
+    ASSERT_NO_FATAL_FAILURE(Press("x"));
+    ASSERT_TRUE(WaitForGeometry(-1, -1, kClientWidth, kClientHeight, true)) << "the window is " << Where();
+    std::optional<WindowGeometry> own = x_->Geometry(window_);
+    ASSERT_TRUE(own);
+    // The keys arrive: one press in, one out.
+    ASSERT_NO_FATAL_FAILURE(InAndOut("F11", *own));
+
+    const struct {
+        int presses;
+        WindowGeometry ends;
+    } rounds[] = {{10, *own},
+                  {9, {0, 0, kScreenWidth, kScreenHeight}},
+                  {10, {0, 0, kScreenWidth, kScreenHeight}},
+                  {9, *own}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(std::to_string(round.presses) + " presses");
+        std::vector<std::string> keys = {"key", "--delay", "12"};
+        for (int i = 0; i < round.presses; ++i) keys.push_back("F11");
+        ASSERT_TRUE(x_->Focus(window_)) << "the game's window does not take the keyboard";
+        ASSERT_NO_FATAL_FAILURE(Xdotool(keys));
+        const WindowGeometry& g = round.ends;
+        ASSERT_TRUE(SettlesAt(g, 1500ms)) << "the window is " << Where() << "; its stderr: " << game_->Errors();
+    }
 }
 
 // Fullscreen, a click lands on the scaled button: the help box opens.

@@ -235,6 +235,23 @@ protected:
         }
     }
 
+    // Waits until `seen` has held for `quiet` on end: presses still on their
+    // way may pass through it first.
+    bool SettlesOnScreen(const std::function<bool(const Screenshot&)>& seen, Clock::duration quiet) {
+        auto deadline = Clock::now() + kReaction + quiet;
+        auto since = Clock::now();
+        bool there = false;
+        for (;;) {
+            std::optional<Screenshot> shot = Screen();
+            bool now = shot && seen(*shot);
+            if (now && !there) since = Clock::now();
+            there = now;
+            if (there && Clock::now() - since >= quiet) return true;
+            if (Clock::now() >= deadline || !game_->Running()) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
     // weston's X11 backend follows the pointer by its moves, from where it
     // last entered weston's window: the pointer leaves that window first (the
     // screen's far corner lies outside it) and comes back in, so weston puts
@@ -624,6 +641,35 @@ TEST_P(OnNativeWayland, F11AndAltReturnFillTheOutputByTheScalingRuleAndGiveTheWi
         EXPECT_EQ(origin_.y, own.y) << "the window came back elsewhere";
     }
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
+// F11 pressed faster than the compositor answers (350 times a second):
+// each press counts, once. Ten leave the window as it was, nine take it
+// into fullscreen; the same again brings it back, whole, at its own place.
+TEST_P(OnNativeWayland, F11PressedFasterThanTheCompositorAnswersCountsEachPressOnce) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const Point own = origin_;
+    const Rect output{0, 0, 1400, 1000}, scene{0, 29, 1400, 941};
+    const auto fullscreen = [&](const Screenshot& s) { return SmoothSceneIn(s, output, scene).empty(); };
+    const auto windowed = [&](const Screenshot& s) {
+        std::optional<Point> o = FindScene(s);
+        return o && o->x == own.x && o->y == own.y && SceneShowing(0)(ClientPart(s, *o)).empty();
+    };
+    const struct {
+        int presses;
+        bool full;  // where they end
+    } rounds[] = {{10, false}, {9, true}, {10, true}, {9, false}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(std::to_string(round.presses) + " presses");
+        std::vector<std::string> command = {"xdotool", "key", "--delay", "3"};
+        for (int i = 0; i < round.presses; ++i) command.push_back("F11");
+        std::optional<std::string> failure = RunTool(command);
+        ASSERT_FALSE(failure) << *failure;
+        ASSERT_TRUE(round.full ? SettlesOnScreen(fullscreen, 1500ms) : SettlesOnScreen(windowed, 1500ms))
+            << (round.full ? "the window did not settle in fullscreen" : "the window did not settle at 1:1, in place")
+            << GameReport();
+    }
 }
 
 // The expose probe's client area on the screen, each of its pixels a

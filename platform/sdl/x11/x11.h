@@ -31,6 +31,9 @@ void X11Sync(void* display);
 unsigned long X11WindowOf(SDL_Window* window);
 // The window an X event says was destroyed, or 0.
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message);
+// Whether an X event says the window manager changed the window's state
+// (_NET_WM_STATE); `fullscreen` then tells whether it is fullscreen now.
+bool X11StateChanged(const SDL_SysWMmsg& message, unsigned long window, bool& fullscreen);
 
 // The UI thread's sleep on the X connection itself: one exact wait per
 // step (SDL's wait counts whole milliseconds), woken from a worker by one

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xproto.h>
 #include <unistd.h>
 
@@ -93,4 +94,26 @@ void X11Sync(void* display) { XSync(static_cast<Display*>(display), False); }
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message) {
     if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != DestroyNotify) return 0;
     return message.msg.x11.event.xdestroywindow.window;
+}
+
+bool X11StateChanged(const SDL_SysWMmsg& message, unsigned long window, bool& fullscreen) {
+    if (message.subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& event = message.msg.x11.event;
+    if (event.type != PropertyNotify || event.xproperty.window != window) return false;
+    Display* display = event.xproperty.display;
+    if (event.xproperty.atom != XInternAtom(display, "_NET_WM_STATE", False)) return false;
+    Atom wanted = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    fullscreen = false;
+    if (XGetWindowProperty(display, window, event.xproperty.atom, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        const Atom* states = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) fullscreen = fullscreen || states[i] == wanted;
+        XFree(data);
+    }
+    return true;
 }
