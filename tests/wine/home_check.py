@@ -15,12 +15,12 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from outside import (BOX_CAPTION, CLIENT_SIZE, GAME_CAPTION, OUTER_CORNER, SEA, Probe, Screen, client_origin,
-                     expect_end, expect_fitted, expect_window, fail, ok, run, start, visible, wait_for)
+from outside import (BOMB, BOX_CAPTION, CLIENT_SIZE, GAME_CAPTION, OUTER_CORNER, SEA, Probe, Screen, expect_end,
+                     expect_fitted, expect_window, expect_window_gone, fail, ok, on_screen, placed, run, start, visible,
+                     wait_for, wait_until)
 
 NO_THREADS = "Cannot start the game's threads: Resource temporarily unavailable."
 
@@ -65,11 +65,15 @@ def check_resources(exe, probe, version):
 
 
 def expect_failure_box(game, errors, probe, after):
-    boxes = wait_for(lambda: probe("box")["list"], 60, f"no box told the failure {after}")
+    def told(boxes):
+        return len(boxes) == 1 and boxes[0].get("caption") == BOX_CAPTION and boxes[0].get("text") == NO_THREADS and \
+            boxes[0].get("buttons") == "OK"
+
+    boxes = wait_until(lambda: probe("box")["list"], lambda boxes: told(boxes) and on_screen(boxes[0]), 60,
+                       lambda boxes: f"no box told the failure {after}" if not boxes else
+                       f"the boxes {after} are {boxes}, expected one \"{BOX_CAPTION}\": \"{NO_THREADS}\" with OK"
+                       if not told(boxes) else f"the box {after} is not shown on the screen")
     box = boxes[0]
-    if len(boxes) != 1 or box.get("caption") != BOX_CAPTION or box.get("text") != NO_THREADS or \
-            box.get("buttons") != "OK":
-        fail(f"the boxes {after} are {boxes}, expected one \"{BOX_CAPTION}\": \"{NO_THREADS}\" with OK")
     if game.poll() is not None:
         fail(f"the game ended with its box open {after}")
     x, y = box["ok"].split(",")
@@ -98,6 +102,17 @@ def check_failure(failing_exe, probe):
     ok("a worker that cannot start another: the same box over the window, status 1")
 
 
+def find_bomb(screen, column, top):
+    """A bomb, black inside and 20 rows high at twice the size, in this
+    column of the screen below row `top`."""
+    run = 0
+    for y in range(top, 2 * CLIENT_SIZE[1]):
+        run = run + 1 if screen.at(column, y) == BOMB else 0
+        if run == 10:
+            return True
+    return False
+
+
 def blocks_of_two(screen, width, height):
     """The first client pixel whose 2 x 2 block is not of one colour, or None."""
     for y in range(0, height, 2):
@@ -116,15 +131,19 @@ def check_dense(exe, probe):
     scaled = (CLIENT_SIZE[0] * 2, CLIENT_SIZE[1] * 2)
     game = start("wine", exe)
     window = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show")[0]
-    info = probe("window")
-    if info.get("dpi") != "192" or info.get("awareness") != "2":
-        fail(f"the window runs at {info.get('dpi')} dpi, awareness {info.get('awareness')}: "
-             "expected 192 and per monitor (2)")
-    if info.get("client") != f"{scaled[0]},{scaled[1]}" or info.get("outer") != f"{OUTER_CORNER[0]},{OUTER_CORNER[1]}":
-        fail(f"client {info.get('client')} at outer corner {info.get('outer')}, expected {scaled} at {OUTER_CORNER}")
-    origin, size = client_origin(window)
-    if size != scaled:
-        fail(f"the X server sees a client area of {size}, expected {scaled}")
+
+    def dense(info):
+        return info.get("dpi") == "192" and info.get("awareness") == "2"
+
+    def sized(info):
+        return info.get("client") == f"{scaled[0]},{scaled[1]}" and \
+            info.get("outer") == f"{OUTER_CORNER[0]},{OUTER_CORNER[1]}"
+
+    wait_until(lambda: probe("window"), lambda info: dense(info) and sized(info), 5,
+               lambda info: f"the window runs at {info.get('dpi')} dpi, awareness {info.get('awareness')}: "
+               "expected 192 and per monitor (2)" if not dense(info) else
+               f"client {info.get('client')} at outer corner {info.get('outer')}, expected {scaled} at {OUTER_CORNER}")
+    origin = placed(window, scaled, 5, lambda at, size: f"the X server sees a client area of {size}, expected {scaled}")
     ok(f"at 192 dpi: per monitor aware, client area {scaled[0]} x {scaled[1]} at the outer corner {OUTER_CORNER}")
 
     run("xdotool", "windowfocus", "--sync", window)
@@ -133,14 +152,22 @@ def check_dense(exe, probe):
     before = Screen(origin)
     run("xdotool", "key", "5")  # a bomb: a small figure whose edges must stay blocks too
 
-    def changed():
+    # The ship's hull starts at 368 and the bomb falls 65 to the right of it,
+    # below the water line (366), each at twice the size. Something else
+    # changing is not the bomb shown.
+    def look():
         now = Screen(origin)
-        return now if now.pixels != before.pixels else None
+        return now, now.pixels != before.pixels and find_bomb(now, 2 * (368 + 65), 2 * 366)
 
-    screen = wait_for(changed, 5, "a 5 changed nothing on the screen: no bomb was dropped")
-    broken = blocks_of_two(screen, *scaled)
-    if broken:
-        fail(f"the scene is not in 2 x 2 blocks: the block at {broken} has two colours")
+    wait_until(look, lambda seen: seen[1], 5, "a 5 changed nothing on the screen: no bomb was dropped")
+
+    def blocks():
+        now, bomb = look()
+        return bomb, blocks_of_two(now, *scaled) if bomb else None
+
+    wait_until(blocks, lambda seen: seen[0] and seen[1] is None, 5,
+               lambda seen: f"the scene is not in 2 x 2 blocks: the block at {seen[1]} has two colours" if seen[0] else
+               "the bomb is no longer on the screen")
     ok("every scene pixel is a 2 x 2 block (scene, ship, bomb and lettering)")
 
     # Fullscreen: 2.996 times the scene fits the 4K screen, and 2 would leave
@@ -154,7 +181,10 @@ def check_dense(exe, probe):
     expect_window(probe, "F11 again", scaled, OUTER_CORNER, True)
     ok(f"F11 again: {scaled[0]} x {scaled[1]} at {OUTER_CORNER} again")
 
-    # The help button, at 264,48 in the scene: a click on its scaled place.
+    # The help button, at 264,48 in the scene: a click on its scaled place,
+    # once the X server too has the window back there (Windows has it first).
+    placed(window, scaled, 5, lambda at, size: f"after F11 again the X server has the client area {size} at {at}, "
+           f"expected {scaled} at {origin}", origin)
     run("xdotool", "mousemove", str(origin[0] + 2 * 300), str(origin[1] + 2 * 64), "click", "1")
     wait_for(lambda: probe("box")["list"], 5, "a click on the scaled \"Help Me!\" opened no box")
     probe.raw("close")
@@ -162,19 +192,21 @@ def check_dense(exe, probe):
     ok("a click lands on the scene's \"Help Me!\" at its scaled place")
 
     # Dragged to a monitor of 96 dpi and back: Windows tells the window so.
+    expect_window_gone("a close with a box open")
     game = start("wine", exe)
     window = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show again")[0]
     for dpi, size in ((96, CLIENT_SIZE), (192, scaled)):
-        if probe.raw("dpi", str(dpi)) is None:
+        if not probe.done("dpi", str(dpi)):
             fail("the probe could not send WM_DPICHANGED")
-        wait_for(lambda: probe("window").get("client") == f"{size[0]},{size[1]}", 5,
-                 f"on a monitor of {dpi} dpi the client area is {probe('window').get('client')}, expected {size}")
+        wait_until(lambda: probe("window").get("client"), lambda client: client == f"{size[0]},{size[1]}", 5,
+                   lambda client: f"on a monitor of {dpi} dpi the client area is {client}, expected {size}")
     ok("WM_DPICHANGED to 96 dpi gives 1073 x 721, back to 192 dpi 2146 x 1442")
     # Fullscreen, moved to a monitor of another density, covers that one.
     run("xdotool", "windowfocus", "--sync", window)
     run("xdotool", "key", "F11")
     expect_window(probe, "F11", (3840, 2160), (0, 0), False)
-    probe.raw("dpi", "96")
+    if not probe.done("dpi", "96"):
+        fail("the probe could not send WM_DPICHANGED in fullscreen")
     expect_window(probe, "WM_DPICHANGED in fullscreen", (3840, 2160), (0, 0), False)
     probe.raw("close")
     expect_end(game, 0, "a close")
@@ -232,18 +264,16 @@ def check_installer(setup, probe):
 
     subprocess.run(["wine", os.path.join(folder, "uninstall.exe"), "/S"], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=120)
-    deadline = time.monotonic() + 30
-    # The uninstaller runs on from a copy of itself: wait for its work.
-    def gone():
-        return not os.path.exists(folder) and not os.path.exists(shortcut)
+    # The uninstaller runs on from a copy of itself: wait for its work,
+    # the uninstall entry last.
+    def left():
+        files = files_under(folder) if os.path.isdir(folder) else None
+        there = os.path.exists(folder) or os.path.exists(shortcut)
+        return files, there, not there and "DisplayName" in run("wine", "reg", "query", UNINSTALL_KEY)
 
-    while not gone() and time.monotonic() < deadline:
-        time.sleep(0.2)
-    if not gone():
-        left = files_under(folder) if os.path.isdir(folder) else []
-        fail(f"30 s after the silent uninstall {folder} still holds {left}, or the Start-menu entry is still there")
-    if "DisplayName" in run("wine", "reg", "query", UNINSTALL_KEY):
-        fail("the uninstall entry is still there after the uninstall")
+    wait_until(left, lambda state: not state[1] and not state[2], 30,
+               lambda state: f"30 s after the silent uninstall {folder} still holds {state[0] or []}, or the Start-menu "
+               "entry is still there" if state[1] else "the uninstall entry is still there after the uninstall")
     ok("/S uninstalls every file, the folder, the Start-menu entry and the uninstall entry")
 
 

@@ -59,17 +59,34 @@ def run(*args):
         return out.read().decode("utf-8", "replace")
 
 
+def wait_until(read, good, timeout, what):
+    """read()'s first value that good() accepts within `timeout` s; else
+    fails saying `what`, or what(the last value read) when it is a
+    function: the value that was wrong, not a later one."""
+    end = time.monotonic() + timeout
+    while True:
+        value = read()
+        if good(value):
+            return value
+        if time.monotonic() > end:
+            fail(what(value) if callable(what) else what)
+        time.sleep(0.05)
+
+
 def wait_for(check, timeout, what):
     """check()'s first true value within `timeout` s; else fails saying
     `what` (or what it returns, when it is a function)."""
-    end = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > end:
-            fail(what() if callable(what) else what)
-        time.sleep(0.05)
+    return wait_until(check, bool, timeout, lambda _: what() if callable(what) else what)
+
+
+def placed(window, size, timeout, what, origin=None):
+    """The window's client origin on the screen once the X server has its
+    client area at `size` (and at `origin`, when given): wine tells the X
+    server of a new size or place after Windows already has it. Else fails
+    saying what(origin, size as the X server has them)."""
+    return wait_until(lambda: client_origin(window),
+                      lambda g: g[1] == size and (origin is None or g[0] == origin), timeout,
+                      lambda g: what(*g))[0]
 
 
 def expect_end(game, status, after, timeout=20):
@@ -83,9 +100,26 @@ def expect_end(game, status, after, timeout=20):
         fail(f"the game ended with status {ended} after {after}, expected {status}")
 
 
+def expect_window_gone(after):
+    """The ended game's window has left the screen too. The X server lets it
+    go once it sees the game's connection closed, a moment after the game
+    ended: a game started before then would seem to have shown its window
+    already (and under the same number, as like as not)."""
+    wait_for(lambda: not visible(GAME_CAPTION), 5, f"the game's window stays on the screen after {after}")
+
+
 def visible(caption):
     pattern = "^" + re.escape(caption) + "$"
     return [w for w in run("xdotool", "search", "--onlyvisible", "--name", pattern).split() if w]
+
+
+def on_screen(box):
+    """Whether the X server shows this box, as the probe read it, now: Windows
+    has a box before it is on the screen, and a click before then goes to
+    whatever is below. By the X window wine keeps for it, not by the box's
+    caption: each box comes from a thread of its own, whose connection to the
+    X server may take the number of the last box's, windows and all."""
+    return box.get("x_window", "0") != "0" and box["x_window"] in visible(box.get("caption", ""))
 
 
 def client_origin(window):
@@ -101,6 +135,12 @@ class Probe:
 
     def raw(self, *args):
         return run("wine", self.exe, *args)
+
+    def done(self, *args):
+        """Whether the probe did what it was asked (its status 0); for a
+        message it sends, the game has handled it by then."""
+        return subprocess.run(["wine", self.exe, *args], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
 
     def __call__(self, command, *args):
         out = self.raw(command, *args)
@@ -160,8 +200,8 @@ def expect_window(probe, key, client, outer, frame):
     """After `key`, Windows sees the game's window with this client size,
     outer corner and frame (or none), within a few seconds."""
     want = {"client": f"{client[0]},{client[1]}", "outer": f"{outer[0]},{outer[1]}", "frame": "1" if frame else "0"}
-    wait_for(lambda: all(probe("window").get(k) == v for k, v in want.items()), 5,
-             lambda: f"after {key} Windows sees the window as {probe('window')}, expected {want}")
+    wait_until(lambda: probe("window"), lambda info: all(info.get(k) == v for k, v in want.items()), 5,
+               lambda info: f"after {key} Windows sees the window as {info}, expected {want}")
 
 
 def expect_fitted(probe, key, room, scene):
@@ -182,6 +222,8 @@ class Screen:
 
     def __init__(self, origin):
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True).stdout
+        if not data.startswith(b"P6"):  # the header's reading below would never end
+            fail(f"the screenshot is no picture: {data[:40]!r}")
         fields = []
         at = 0
         while len(fields) < 4:  # P6 width height maxval, blanks between

@@ -2,7 +2,8 @@
 // itself sees them, for the checks under wine (tests/wine/window_check.py).
 //   probe window   the game's window: class, caption, outer rectangle, client size, whether it has
 //                  its frame, is maximised, is the foreground window (the one keys go to)
-//   probe box      the message boxes open now: caption, text, buttons, icon, OK's place
+//   probe box      the message boxes open now: caption, text, buttons, icon, OK's place, the X
+//                  window that wine shows it in
 //   probe threads  the priorities of the game's threads
 //   probe move     starts moving the game's window from the keyboard, as its
 //                  system menu's Move does: Windows' own loop runs until Escape
@@ -226,6 +227,9 @@ int ShowBoxes() {
         }
         std::printf("caption=%s\ntext=%s\nbuttons=%s\nicon=%s\nok=%ld,%ld\n", Utf8(TextOf(box)).c_str(),
                     Utf8(parts.text).c_str(), buttons.c_str(), parts.icon ? "yes" : "no", parts.ok.x, parts.ok.y);
+        // Wine's own note on the window: the X window that shows it, 0 while there is none.
+        auto shown = reinterpret_cast<UINT_PTR>(GetPropW(box, L"__wine_x11_whole_window"));
+        std::printf("x_window=%llu\n", static_cast<unsigned long long>(shown));
     }
     return 0;
 }

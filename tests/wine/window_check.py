@@ -12,8 +12,8 @@ import sys
 import time
 
 from outside import (BOMB, BOX_CAPTION, CLIENT_SIZE, GAME_CAPTION, HULL, OUTER_CORNER, SEA, SKY, SUB, Probe, Screen,
-                     client_origin, expect_end, expect_fitted, expect_window, fail, ok, room_point, run, start, visible,
-                     wait_for)
+                     expect_end, expect_fitted, expect_window, expect_window_gone, fail, ok, on_screen, placed,
+                     room_point, run, start, visible, wait_for, wait_until)
 
 exe, probe_exe, xclose = sys.argv[1:4]
 probe = Probe(probe_exe)
@@ -34,10 +34,12 @@ def find_bomb(screen, column):
     return None
 
 
-def first_submarine_left_of(x):
-    """The first submarine (top 380) has crossed to the left of x."""
-    s = Screen(origin)
-    return any(s.at(c, 385) == SUB for c in range(0, x))
+def expect_sinking(column, unseen, still):
+    """The bomb in this column, seen now, sinks 10 pixels on; else fails
+    saying `unseen` (no bomb there) or `still`. Where it was first seen."""
+    top = wait_for(lambda: find_bomb(Screen(origin), column), 5, unseen)
+    wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= top + 10, 5, still)
+    return top
 
 
 def cpu_seconds(pid):
@@ -50,14 +52,12 @@ if visible(GAME_CAPTION):
     fail("another game window is already open on this display")
 started = time.monotonic()
 game = start("wine", exe)
-windows = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show within 60 s")
+window = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show within 60 s")[0]
 shown = time.monotonic()
 print(f"figure: start to window shown: {shown - started:.2f} s")
-window = windows[0]
-origin, size = client_origin(window)
-if size != CLIENT_SIZE:
-    fail(f"client area {size}, expected {CLIENT_SIZE}")
-ok(f"window \"{GAME_CAPTION}\", client area {size[0]} x {size[1]}")
+origin = placed(window, CLIENT_SIZE, 5, lambda at, size: f"client area {size}, expected {CLIENT_SIZE}")
+windowed_origin = origin
+ok(f"window \"{GAME_CAPTION}\", client area {CLIENT_SIZE[0]} x {CLIENT_SIZE[1]}")
 
 # The title picture: dark blue all over, no scene.
 def title_shown(screen):
@@ -80,11 +80,17 @@ run("xdotool", "key", "a")
 wait_for(lambda: Screen(origin).at(500, 600) == SEA, 5, "a typed key did not hide the title picture")
 ok("a typed key hides the title picture")
 
-info = probe("window")
-if info.get("class") != "TForm1" or info.get("caption") != GAME_CAPTION:
-    fail(f"Windows sees the window as {info}")
-if info.get("outer") != f"{OUTER_CORNER[0]},{OUTER_CORNER[1]}" or info.get("client") != "1073,721":
-    fail(f"outer corner {info.get('outer')} and client {info.get('client')}, expected 339,193 and 1073,721")
+def named_right(info):
+    return info.get("class") == "TForm1" and info.get("caption") == GAME_CAPTION
+
+
+def placed_right(info):
+    return info.get("outer") == f"{OUTER_CORNER[0]},{OUTER_CORNER[1]}" and info.get("client") == "1073,721"
+
+
+wait_until(lambda: probe("window"), lambda info: named_right(info) and placed_right(info), 5,
+           lambda info: f"Windows sees the window as {info}" if not named_right(info) else
+           f"outer corner {info.get('outer')} and client {info.get('client')}, expected 339,193 and 1073,721")
 ok("class TForm1, outer corner at 339,193, client 1073 x 721, as Windows sees it")
 
 # The four workers run below normal; the UI thread at normal.
@@ -93,10 +99,13 @@ def priorities():
     return sorted(int(p) for p in found.split(",") if p)
 
 
-levels = wait_for(lambda: (lambda p: p if p.count(-1) == 4 else None)(priorities()), 5,
-                  f"the workers are not below normal: thread priorities {priorities()}")
-if any(p not in (0, -1) for p in levels) or 0 not in levels:
-    fail(f"thread priorities {levels}: expected the UI thread at normal (0), four workers below (-1)")
+def levels_right(levels):
+    return levels.count(-1) == 4 and all(p in (0, -1) for p in levels) and 0 in levels
+
+
+wait_until(priorities, levels_right, 5,
+           lambda levels: f"the workers are not below normal: thread priorities {levels}" if levels.count(-1) != 4 else
+           f"thread priorities {levels}: expected the UI thread at normal (0), four workers below (-1)")
 ok("four workers below normal priority, the UI thread at normal")
 
 
@@ -129,15 +138,28 @@ ok("Right and Left steer as \"6\" and \"4\" do")
 # The bomb goes in once the first submarine has passed: the next one comes
 # at 12 s, one 30 pixels deeper, and the bomb is deeper still by then, so
 # no hit takes it away while it is watched.
-# A busy machine may take no screenshot while it crosses: 7.5 s after the
-# window showed it has passed the bomb's column whether seen or not.
-wait_for(lambda: first_submarine_left_of(300) or time.monotonic() > shown + 7.5, 15,
-         "the first submarine did not cross")
+column = 378 + 65
+first_submarine = {"seen": False}
+
+
+def first_submarine_past():
+    """The first submarine (top 380) is seen wholly left of the bomb's
+    column, less a margin, or seen and gone. A busy machine may hold back
+    its steps, so it is followed on the screen, not by the clock. A screen
+    with none on its row 7.5 s after the window showed, when none was seen
+    yet, tells it came and went while the keys were tried."""
+    s = Screen(origin)
+    sub = [c for c in range(CLIENT_SIZE[0]) if s.at(c, 385) == SUB]
+    first_submarine["seen"] = first_submarine["seen"] or bool(sub)
+    if first_submarine["seen"]:
+        return max(sub, default=0) < column - 10
+    return not sub and time.monotonic() > shown + 7.5
+
+
+wait_for(first_submarine_past, 15, "the first submarine did not cross")
 ok("the first submarine has crossed the sea")
 run("xdotool", "key", "5")
-column = 378 + 65
-first = wait_for(lambda: find_bomb(Screen(origin), column), 5, "\"5\" dropped no bomb")
-wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= first + 10, 5, "the bomb does not sink")
+first = expect_sinking(column, "\"5\" dropped no bomb", "the bomb does not sink")
 ok(f"\"5\" drops a bomb and it sinks (first seen at y = {first})")
 run("xdotool", "key", "Right")
 wait_for(lambda: ship_at(388), 5, "Right did not move the ship")
@@ -149,25 +171,25 @@ ok("Down drops a bomb as \"5\" does")
 # Move, from the keyboard. The game goes on inside it.
 probe.raw("move")
 wait_for(lambda: probe("moving").get("moving") == "1", 5, "Windows' move loop did not start")
-below = find_bomb(Screen(origin), column)
-wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= (below or 0) + 10, 5,
-         "the bomb stands still while Windows moves the window")
+expect_sinking(column, "the bomb is not seen while Windows moves the window",
+               "the bomb stands still while Windows moves the window")
 run("xdotool", "key", "Escape")
+# A click while the loop still runs would end it, not press "Help Me!".
+wait_for(lambda: probe("moving").get("moving") == "0", 5, "Escape did not end Windows' move loop")
 ok("the game goes on while Windows moves the window (the bomb sinks on)")
 
 # Help: Windows' own message box, the game going on behind it.
 run("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 64), "click", "1")
 wait_for(lambda: visible(BOX_CAPTION), 5, "\"Help Me!\" opened no message box")
-boxes = wait_for(lambda: probe("box")["list"], 5, "Windows sees no message box")
 expected = {"caption": BOX_CAPTION, "text": "Use Keys 4 and 6 to Move", "buttons": "OK", "icon": "no"}
-if len(boxes) != 1 or any(boxes[0].get(k) != v for k, v in expected.items()):
-    fail(f"the message boxes are {boxes}, expected one: {expected}")
+wait_until(lambda: probe("box")["list"],
+           lambda boxes: len(boxes) == 1 and all(boxes[0].get(k) == v for k, v in expected.items()), 5,
+           lambda boxes: "Windows sees no message box" if not boxes else
+           f"the message boxes are {boxes}, expected one: {expected}")
 ok(f"\"Help Me!\" opens Windows' message box: \"{BOX_CAPTION}\", \"Use Keys 4 and 6 to Move\", OK only, no icon")
 wait_for(lambda: probe("window").get("enabled") == "0", 5, "the game's window still takes input under the box")
 ok("the game's window takes no input while the box is open")
-below = find_bomb(Screen(origin), column)
-wait_for(lambda: (find_bomb(Screen(origin), column) or 0) >= (below or 0) + 10, 5,
-         "the bomb stands still behind the message box")
+expect_sinking(column, "the bomb is not seen behind the message box", "the bomb stands still behind the message box")
 ok("the game goes on behind the box (the bomb sinks on)")
 
 box = visible(BOX_CAPTION)[0]
@@ -175,14 +197,19 @@ run("xdotool", "windowfocus", "--sync", box)
 run("xdotool", "key", "space")
 
 
-def second_box():
-    boxes = probe("box")["list"]
-    return boxes if len(boxes) == 1 and boxes[0].get("text") == "Use Key 5 to Drop a Bomb" else None
+def second_box(boxes):
+    return len(boxes) == 1 and boxes[0].get("text") == "Use Key 5 to Drop a Bomb"
 
 
-boxes = wait_for(second_box, 5, "Space on OK did not bring the second box")
-if boxes[0].get("caption") != BOX_CAPTION or boxes[0].get("buttons") != "OK" or boxes[0].get("icon") != "no":
-    fail(f"the second box is {boxes[0]}")
+def second_box_right(boxes):
+    return second_box(boxes) and boxes[0].get("caption") == BOX_CAPTION and boxes[0].get("buttons") == "OK" and \
+        boxes[0].get("icon") == "no"
+
+
+boxes = wait_until(lambda: probe("box")["list"], lambda boxes: second_box_right(boxes) and on_screen(boxes[0]), 5,
+                   lambda boxes: "Space on OK did not bring the second box" if not second_box(boxes) else
+                   f"the second box is {boxes[0]}" if not second_box_right(boxes) else
+                   "the second box is not shown on the screen")
 ok("Space closes it; the second box says \"Use Key 5 to Drop a Bomb\"")
 x, y = boxes[0]["ok"].split(",")
 run("xdotool", "mousemove", x, y, "click", "1")
@@ -207,6 +234,13 @@ def expect_windowed(key):
     ok(f"{key} again: the window's frame, 1073 x 721 and its place at {OUTER_CORNER} are back")
 
 
+def back_in_place(key):
+    """The client origin once the X server too has the window back where it
+    was, at its size: Windows has it there first."""
+    return placed(window, CLIENT_SIZE, 5, lambda at, size: f"after {key} again the X server has the client area "
+                  f"{size} at {at}, expected {CLIENT_SIZE} at {windowed_origin}", windowed_origin)
+
+
 def focus_game():
     """Keys go to the game's window again. Under wine without a window
     manager a closed box stays the foreground window for up to a second."""
@@ -220,23 +254,26 @@ expect_fullscreen("F11")
 # "Help Me!" at its scaled place (300, 64 in the scene).
 run("xdotool", "mousemove", *map(str, room_point(FULL_SCENE, 300, 64)), "click", "1")
 wait_for(lambda: visible(BOX_CAPTION), 5, "a click on the scaled \"Help Me!\" opened no message box")
-for _ in range(2):
-    box = wait_for(lambda: visible(BOX_CAPTION), 5, "the next help box did not open")[0]
-    run("xdotool", "windowfocus", "--sync", box)
+# Each box told by its words: the next one may come on the screen under
+# the number of the one before.
+for text in ("Use Keys 4 and 6 to Move", "Use Key 5 to Drop a Bomb"):
+    box = wait_for(lambda: [b for b in probe("box")["list"] if b.get("text") == text and on_screen(b)], 5,
+                   "the next help box did not open")[0]
+    run("xdotool", "windowfocus", "--sync", box["x_window"])
     run("xdotool", "key", "Escape")
-    wait_for(lambda: box not in visible(BOX_CAPTION), 5, "Escape did not close a help box")
+    wait_for(lambda: not any(b.get("text") == text for b in probe("box")["list"]), 5, "Escape did not close a help box")
 wait_for(lambda: probe("window").get("enabled") == "1", 5, "the game's window stays disabled")
 ok("a click on the scaled \"Help Me!\" opens the help")
 focus_game()
 run("xdotool", "key", "F11")
 expect_windowed("F11")
-origin, size = client_origin(window)
+origin = back_in_place("F11")
 wait_for(lambda: ship_at(388), 5, "the scene is not shown in whole pixels again: the ship is not at 388")
 run("xdotool", "key", "alt+Return")
 expect_fullscreen("Alt+Return")
 run("xdotool", "key", "alt+Return")
 expect_windowed("Alt+Return")
-origin, size = client_origin(window)
+origin = back_in_place("Alt+Return")
 # The keys are still the game's: Alt let go is no call for the system menu.
 run("xdotool", "key", "6")
 wait_for(lambda: ship_at(398), 5, "after Alt+Return \"6\" did not move the ship")
@@ -260,9 +297,10 @@ ok("a close request ends the game with status 0")
 
 # Closing while a message box is open (as a program closing the game would):
 # the box goes with the window, and the game still ends with status 0.
+expect_window_gone("a close request")
 game = start("wine", exe)
 window = wait_for(lambda: visible(GAME_CAPTION), 60, "the game's window did not show again")[0]
-origin, size = client_origin(window)
+origin = placed(window, CLIENT_SIZE, 5, lambda at, size: f"client area {size} when shown again, expected {CLIENT_SIZE}")
 run("xdotool", "windowfocus", "--sync", window)
 run("xdotool", "key", "a")
 wait_for(lambda: Screen(origin).at(500, 600) == SEA, 5, "a typed key did not hide the title picture")
