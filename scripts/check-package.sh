@@ -105,7 +105,7 @@ PATH=/usr/bin:/bin gio launch "$home/.local/share/applications/kelvaro.desktop" 
   { cat "$work/launch" >&2; fail "the menu entry installed under ~/.local does not start the game"; }
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --name "^$caption\$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
   sleep 0.1
 done
 if [ -z "$window" ]; then

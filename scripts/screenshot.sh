@@ -29,8 +29,8 @@ game=$!
 started=$(date +%s.%N)
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --pid $game --name "^Kelvaro - as coded by Corvineth\$" 2>/dev/null | head -n 1) &&
-    [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --pid $game --name "^Kelvaro - as coded by Corvineth\$" 2>/dev/null |
+    head -n 1) && [ -n "$window" ] && break
   sleep 0.1
 done
 [ -n "$window" ] || { echo "the game showed no window" >&2; exit 1; }
@@ -47,7 +47,15 @@ at 2.5; xdotool key 5
 at 3.5; xdotool key 4 4 4 5
 at 4.5; xdotool key 6 6 6 6 6 6 6 5
 at 6.9
-import -window "$window" -strip "$output.tmp.png"
+# A busy machine may run the game late of that clock: the picture is kept
+# once it shows the submarine in the sea (silver inside the sea's outline).
+for tries in $(seq 100 -1 0); do
+  import -window "$window" -strip "$output.tmp.png"
+  silver=$(convert "$output.tmp.png" -crop 1071x359+1+361 -depth 8 txt:- | grep -c " #C0C0C0 " || true)
+  [ "$silver" -ge 20 ] && break
+  [ "$tries" -gt 0 ] || { rm -f "$output.tmp.png"; echo "no submarine showed in the sea" >&2; exit 1; }
+  sleep 0.1
+done
 mv "$output.tmp.png" "$output"
 build/bench/xclose "$window"
 wait $game && game=""

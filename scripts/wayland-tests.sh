@@ -40,11 +40,22 @@ for _ in $(seq 200); do
   [ -n "$xwayland" ] && [ -S "$work/kelvaro-wayland" ] && break
   sleep 0.1
 done
-if [ -z "$xwayland" ]; then
+if [ -z "$xwayland" ] || [ ! -S "$work/kelvaro-wayland" ]; then
   echo "weston did not start; its log:" >&2
   cat "$work/weston.log" >&2 || true
   exit 1
 fi
 
+status=0
 DISPLAY=:$number XDG_RUNTIME_DIR=$work KELVARO_TEST_WAYLAND_DISPLAY=kelvaro-wayland \
-  KELVARO_TEST_XWAYLAND_DISPLAY=$xwayland "$build/tests/window/window_tests" --gtest_filter="${KELVARO_WAYLAND_FILTER:-Ways/On*Wayland.*}"
+  KELVARO_TEST_XWAYLAND_DISPLAY=$xwayland "$build/tests/window/window_tests" --gtest_filter="${KELVARO_WAYLAND_FILTER:-Ways/On*Wayland.*}" ||
+  status=$?
+# A failure may come from below the game: say whether the X server and
+# weston still run, and what weston last wrote.
+if [ $status -ne 0 ]; then
+  kill -0 "${pids[0]}" 2>/dev/null || { echo "wayland-tests: the X server has ended; its log:" >&2; cat "$work/xvfb.log" >&2; }
+  kill -0 "${pids[1]}" 2>/dev/null || echo "wayland-tests: weston has ended" >&2
+  echo "wayland-tests: the end of weston's log:" >&2
+  tail -n 40 "$work/weston.log" >&2 || true
+fi
+exit $status

@@ -16,11 +16,30 @@ cmake --build $dir -j2 --target kelvaro
 cmake --build "$build" -j2 --target xclose >/dev/null
 readelf -d $dir/app/kelvaro | grep -q "libX11" && fail "the game links Xlib"
 
-start() {  # starts the game; sets game and window
+# Waits up to 10 s for the window $1 to be on the screen (xdotool's search
+# finds it from its making, before it shows); false if it is not by then.
+viewable() {
+  for _ in $(seq 100); do
+    case $(xwininfo -id "$1" 2>/dev/null) in *"Map State: IsViewable"*) return 0 ;; esac
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 10 s for a bomb below the ship at its start: something black
+# in the column under the hull (433, rows 362..481) of the window $1.
+bomb_shows() {
+  for _ in $(seq 100); do
+    case $(import -window "$1" -crop 1x120+433+362 -depth 8 txt:- 2>/dev/null) in *" #000000 "*) return 0 ;; esac
+    sleep 0.1
+  done
+  return 1
+}
+
+start() {  # starts the game; sets game and window once the window shows
   $dir/app/kelvaro &
   game=$!
   window=$(game_window $game)
-  [ -n "$window" ] || { kill $game 2>/dev/null || true; fail "the game showed no window"; }
+  [ -n "$window" ] && viewable "$window" || { kill $game 2>/dev/null || true; fail "the game showed no window"; }
 }
 ends_with_status_0() {  # what asked it to end, within how many tenths of a second
   ended $game "$2" || { kill -9 $game; fail "the game did not end on $1 within $2 tenths of a second"; }
@@ -29,9 +48,10 @@ ends_with_status_0() {  # what asked it to end, within how many tenths of a seco
   [ $status -eq 0 ] || fail "the game ended with status $status on $1"
 }
 
+# The close request comes with the bomb sinking.
 start
 xdotool windowfocus --sync "$window" key 5
-sleep 2
+bomb_shows "$window" || { kill $game; fail "a 5 dropped no bomb"; }
 "$build/bench/xclose" "$window"
 ends_with_status_0 "a close request" 20
 

@@ -356,13 +356,12 @@ protected:
 
     // As WaitUntil, on the window's own pixels wherever the scene lies.
     Problems WaitUntilInWindow(const Rect& area, const Checker& check) {
-        auto deadline = Clock::now() + kReaction;
-        for (;;) {
-            std::optional<Screenshot> shot = x_->Grab(window_, area.x, area.y, area.width, area.height);
-            Problems problems = shot ? check(*shot) : Problems{"the window's pixels cannot be read"};
-            if (problems.empty() || Clock::now() >= deadline) return problems;
-            std::this_thread::sleep_for(20ms);
-        }
+        return Eventually(
+            [&] {
+                std::optional<Screenshot> shot = x_->Grab(window_, area.x, area.y, area.width, area.height);
+                return shot ? check(*shot) : Problems{"the window's pixels cannot be read"};
+            },
+            NothingWrong);
     }
 
     // A player may steer at once: a 6 right after the window changed.
@@ -382,10 +381,8 @@ protected:
         std::vector<std::string> words = {"windowsize", Id(), std::to_string(width), std::to_string(height)};
         if (crisp) words.insert(words.end(), {"key", "6"});
         ASSERT_NO_FATAL_FAILURE(Xdotool(words));
-        auto deadline = Clock::now() + kReaction;
-        std::optional<WindowGeometry> g;
-        while ((g = x_->Geometry(window_)) && (g->width != width || g->height != height) && Clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
+        std::optional<WindowGeometry> g =
+            WaitForGeometry(*x_, window_, SizedAndPlaced(width, height, kPlacedX, kPlacedY));
         ASSERT_TRUE(g) << "the window has gone" << GameReport();
         ASSERT_EQ(g->width, width);
         ASSERT_EQ(g->height, height);
@@ -417,10 +414,14 @@ protected:
         std::optional<Window> cover = x_->CreateCover(kPlacedX + 200, kPlacedY + 30, 500, 530, kCoverColour);
         if (!cover) return cover;
         // Read from the screen: the game's window gives nothing defined where it is covered.
-        std::optional<Screenshot> shot = x_->Grab(x_->Root(), kPlacedX + 200, kPlacedY + 30, 500, 530);
-        Problems left = shot ? Check(*shot, {{kPlacedX + 210, kPlacedY + 40, kCoverColour, "the cover"},
-                                             {kPlacedX + 690, kPlacedY + 550, kCoverColour, "the cover"}})
-                             : Problems{"the screen cannot be read"};
+        Problems left = Eventually(
+            [&] {
+                std::optional<Screenshot> shot = x_->Grab(x_->Root(), kPlacedX + 200, kPlacedY + 30, 500, 530);
+                return shot ? Check(*shot, {{kPlacedX + 210, kPlacedY + 40, kCoverColour, "the cover"},
+                                            {kPlacedX + 690, kPlacedY + 550, kCoverColour, "the cover"}})
+                            : Problems{"the screen cannot be read"};
+            },
+            NothingWrong);
         EXPECT_TRUE(left.empty()) << "the covering window does not show:" << Describe(left);
         return cover;
     }

@@ -26,16 +26,20 @@ TEST_F(GameWindow, AHelpBoxIsTheGamesDialogNotAboveOtherApplicationsAndWideEnoug
     ASSERT_NO_FATAL_FAILURE(Click(window_, kButton.x + kButton.width / 2, kButton.y + kButton.height / 2));
     std::optional<Window> box = WaitForHelpBox({});
     ASSERT_TRUE(box) << GameReport();
-    EXPECT_EQ(x_->TransientFor(*box), window_) << "the box does not belong to the game window";
+    Window owner = Eventually([&] { return x_->TransientFor(*box); }, [&](Window w) { return w == window_; });
+    EXPECT_EQ(owner, window_) << "the box does not belong to the game window";
     for (long state : x_->Property(*box, "_NET_WM_STATE"))
         EXPECT_NE(x_->AtomName(state), "_NET_WM_STATE_ABOVE") << "the box is kept above every application";
-    std::optional<WindowGeometry> g = x_->Geometry(*box);
-    ASSERT_TRUE(g);
-    EXPECT_GE(g->width, kBoxWidthForCaption) << "a title bar would cut the caption \"" << kBoxCaption << "\"";
 
     // So it was from the moment it first showed: sized, placed, and the game's.
     std::optional<FirstMap> first = FirstMapOf(*box);
     ASSERT_TRUE(first) << "the box's first map was not seen";
+    std::optional<WindowGeometry> g = WaitForGeometry(*x_, *box, [&](const WindowGeometry& now) {
+        return now.width >= kBoxWidthForCaption &&
+               SizedAndPlaced(first->width, first->height, first->x, first->y)(now);
+    });
+    ASSERT_TRUE(g);
+    EXPECT_GE(g->width, kBoxWidthForCaption) << "a title bar would cut the caption \"" << kBoxCaption << "\"";
     // SDL makes every window transient for the root at first: the owner is
     // right at the first map only if the property did not change after it.
     EXPECT_NE(first->Had("WM_TRANSIENT_FOR"), false) << "the box first showed as a window of its own";
@@ -52,7 +56,8 @@ TEST_F(GameWindow, CarriesItsIcon) {
     std::optional<FirstMap> first = FirstMapOf(window_);
     ASSERT_TRUE(first) << "the window's first map was not seen";
     EXPECT_NE(first->Had("_NET_WM_ICON"), false) << "the window first showed without its icon";
-    std::vector<long> icon = x_->Property(window_, "_NET_WM_ICON");
+    std::vector<long> icon = Eventually([&] { return x_->Property(window_, "_NET_WM_ICON"); },
+                                        [](const std::vector<long>& i) { return i.size() >= 2 + 64 * 64; });
     ASSERT_GE(icon.size(), 2u) << "no _NET_WM_ICON on the game window";
     EXPECT_EQ(icon[0], 64);
     EXPECT_EQ(icon[1], 64);
@@ -135,7 +140,8 @@ TEST_P(GameOnScreen, ScalesAndPlacesTheWindowToFit) {
     EXPECT_EQ(first->height, c.scale * kClientHeight) << "at its first map";
     EXPECT_EQ(first->x, c.rootX) << "at its first map";
     EXPECT_EQ(first->y, c.rootY) << "at its first map";
-    std::optional<WindowGeometry> g = x->Geometry(*w);
+    std::optional<WindowGeometry> g =
+        WaitForGeometry(*x, *w, SizedAndPlaced(c.scale * kClientWidth, c.scale * kClientHeight, c.rootX, c.rootY));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->width, c.scale * kClientWidth);
     EXPECT_EQ(g->height, c.scale * kClientHeight);
@@ -144,15 +150,19 @@ TEST_P(GameOnScreen, ScalesAndPlacesTheWindowToFit) {
 
     // The game shows, its title or (after the first submarine) the scene:
     // the window's pixels are not left black.
-    auto deadline = Clock::now() + 12s;
-    auto gameShows = [&] {
-        std::optional<Screenshot> shot = x->Grab(*w, c.scale * 5, c.scale * 5, 1, 1);
-        if (!shot) return false;
-        Rgb seen = shot->At(c.scale * 5, c.scale * 5);
-        return IsTitleGround(seen) || seen == kWindowColour;
+    auto gameShows = [](const std::optional<Rgb>& seen) {
+        return seen && (IsTitleGround(*seen) || *seen == kWindowColour);
     };
-    while (!gameShows() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(gameShows()) << "the window shows neither the title nor the scene";
+    std::optional<Rgb> seen = Eventually(
+        [&]() -> std::optional<Rgb> {
+            std::optional<Screenshot> shot = x->Grab(*w, c.scale * 5, c.scale * 5, 1, 1);
+            if (!shot) return std::nullopt;
+            return shot->At(c.scale * 5, c.scale * 5);
+        },
+        gameShows, 12s);
+    EXPECT_TRUE(gameShows(seen)) << "the window shows neither the title nor the scene: at (" << c.scale * 5 << ","
+                                 << c.scale * 5 << ") it shows "
+                                 << (seen ? ::testing::PrintToString(*seen) : std::string("nothing that can be read"));
     ASSERT_TRUE(game.Running()) << "the game ended by itself; its stderr: " << game.Errors();
 
     x->RequestClose(*w);

@@ -20,6 +20,7 @@ namespace window_test {
 namespace {
 
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+constexpr WindowGeometry kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 // Where the scaling rule puts the scene on that screen: 1.5 times would
 // fit, and whole blocks of 1 would leave half of it black, so it is scaled
 // smoothly to the screen's height and centred.
@@ -57,12 +58,10 @@ protected:
         ASSERT_TRUE(windowManager_->Started())
             << "openbox cannot be started (scripts/install-deps.sh installs it): " << windowManager_->StartError();
         // It manages the screen once it names itself on the root window.
-        auto deadline = Clock::now() + kWindowAppears;
-        while (x_->Property(x_->Root(), "_NET_SUPPORTING_WM_CHECK").empty() && Clock::now() < deadline &&
-               windowManager_->Running())
-            std::this_thread::sleep_for(20ms);
-        ASSERT_FALSE(x_->Property(x_->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
-            << "openbox did not take the screen: " << windowManager_->Errors();
+        std::vector<long> check = Eventually([&] { return x_->Property(x_->Root(), "_NET_SUPPORTING_WM_CHECK"); },
+                                             [](const std::vector<long>& p) { return !p.empty(); }, kWindowAppears,
+                                             [&] { return windowManager_->Running(); });
+        ASSERT_FALSE(check.empty()) << "openbox did not take the screen: " << windowManager_->Errors();
         game_ = std::make_unique<ChildProcess>(std::vector<std::string>{KELVARO_BINARY}, server_.GameEnvironment());
         ASSERT_TRUE(game_->Started()) << game_->StartError();
         std::optional<Window> w = server_.WaitForGameWindow(*x_, *game_);
@@ -91,17 +90,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Xdotool({"key", key}));
     }
 
-    // Waits until the window has this size and place on the screen (any
-    // place, with `anywhere`).
-    bool WaitForGeometry(int x, int y, int width, int height, bool anywhere = false) {
-        auto deadline = Clock::now() + kReaction;
-        for (;;) {
-            std::optional<WindowGeometry> g = x_->Geometry(window_);
-            if (g && (anywhere || (g->rootX == x && g->rootY == y)) && g->width == width && g->height == height)
-                return true;
-            if (Clock::now() >= deadline || !game_->Running()) return false;
-            std::this_thread::sleep_for(20ms);
-        }
+    // Waits until the window has this size and place on the screen; gives
+    // where it was last.
+    std::optional<WindowGeometry> WaitForPlace(const WindowGeometry& want) {
+        return WaitForGeometry(*x_, window_, SizedAndPlaced(want.width, want.height, want.rootX, want.rootY),
+                               kReaction, [&] { return game_->Running(); });
     }
 
     // Waits until the window has had this size and place for `quiet` on end:
@@ -122,11 +115,12 @@ protected:
         }
     }
 
-    std::string Where() {
-        std::optional<WindowGeometry> g = x_->Geometry(window_);
-        if (!g) return "the window has gone";
-        return std::to_string(g->width) + "x" + std::to_string(g->height) + " at (" + std::to_string(g->rootX) + "," +
-               std::to_string(g->rootY) + ")";
+    static bool At(const std::optional<WindowGeometry>& g, const WindowGeometry& want) {
+        return g && SizedAndPlaced(want.width, want.height, want.rootX, want.rootY)(*g);
+    }
+
+    static std::string Where(const std::optional<WindowGeometry>& g) {
+        return g ? ::testing::PrintToString(*g) : "gone";
     }
 
     // Looks at the whole screen until `check` finds nothing wrong.
@@ -146,16 +140,16 @@ protected:
     void InAndOut(const std::string& key, const WindowGeometry& own) {
         SCOPED_TRACE("by " + key);
         ASSERT_NO_FATAL_FAILURE(Press(key));
-        ASSERT_TRUE(WaitForGeometry(0, 0, kScreenWidth, kScreenHeight))
-            << "fullscreen was not taken: the window is " << Where() << "; its stderr: " << game_->Errors();
+        std::optional<WindowGeometry> full = WaitForPlace(kWholeScreen);
+        ASSERT_TRUE(At(full, kWholeScreen))
+            << "fullscreen was not taken: the window is " << Where(full) << "; its stderr: " << game_->Errors();
         std::optional<Screenshot> shot;
         Problems left = WaitForScreen(FullscreenScene, &shot);
         if (shot) Keep(*shot, "fullscreen-x11");
         EXPECT_TRUE(left.empty()) << "fullscreen, the screen does not show the scene by the rule:" << Describe(left);
         ASSERT_NO_FATAL_FAILURE(Press(key));
-        EXPECT_TRUE(WaitForGeometry(own.rootX, own.rootY, own.width, own.height))
-            << "out of fullscreen the window is " << Where() << ", not " << own.width << "x" << own.height << " at ("
-            << own.rootX << "," << own.rootY << ")";
+        std::optional<WindowGeometry> back = WaitForPlace(own);
+        EXPECT_TRUE(At(back, own)) << "out of fullscreen the window is " << Where(back) << ", not " << own;
     }
 
     PrivateXServer server_;
@@ -167,7 +161,9 @@ protected:
 TEST_F(Fullscreen, F11AndAltReturnFillTheScreenByTheScalingRuleAndGiveTheWindowBack) {
     // The title goes at the first key; the scene is then what the screen shows.
     ASSERT_NO_FATAL_FAILURE(Press("x"));
-    std::optional<WindowGeometry> own = x_->Geometry(window_);
+    std::optional<WindowGeometry> own = WaitForGeometry(*x_, window_, [](const WindowGeometry& g) {
+        return g.width == kClientWidth && g.height == kClientHeight;
+    });
     ASSERT_TRUE(own);
     ASSERT_EQ(own->width, kClientWidth);
     ASSERT_EQ(own->height, kClientHeight);
@@ -182,19 +178,17 @@ TEST_F(Fullscreen, F11AndAltReturnFillTheScreenByTheScalingRuleAndGiveTheWindowB
 // down, which does not toggle.)
 TEST_F(Fullscreen, PressesFasterThanTheWindowManagerAnswersEachCountOnce) {
     ASSERT_NO_FATAL_FAILURE(Press("x"));
-    ASSERT_TRUE(WaitForGeometry(-1, -1, kClientWidth, kClientHeight, true)) << "the window is " << Where();
-    std::optional<WindowGeometry> own = x_->Geometry(window_);
-    ASSERT_TRUE(own);
+    std::optional<WindowGeometry> own = WaitForGeometry(*x_, window_, [](const WindowGeometry& g) {
+        return g.width == kClientWidth && g.height == kClientHeight;
+    });
+    ASSERT_TRUE(own && own->width == kClientWidth && own->height == kClientHeight) << "the window is " << Where(own);
     // The keys arrive: one press in, one out.
     ASSERT_NO_FATAL_FAILURE(InAndOut("F11", *own));
 
     const struct {
         int presses;
         WindowGeometry ends;
-    } rounds[] = {{10, *own},
-                  {9, {0, 0, kScreenWidth, kScreenHeight}},
-                  {10, {0, 0, kScreenWidth, kScreenHeight}},
-                  {9, *own}};
+    } rounds[] = {{10, *own}, {9, kWholeScreen}, {10, kWholeScreen}, {9, *own}};
     for (const auto& round : rounds) {
         SCOPED_TRACE(std::to_string(round.presses) + " presses");
         std::vector<std::string> keys = {"key", "--delay", "12"};
@@ -202,7 +196,8 @@ TEST_F(Fullscreen, PressesFasterThanTheWindowManagerAnswersEachCountOnce) {
         ASSERT_TRUE(x_->Focus(window_)) << "the game's window does not take the keyboard";
         ASSERT_NO_FATAL_FAILURE(Xdotool(keys));
         const WindowGeometry& g = round.ends;
-        ASSERT_TRUE(SettlesAt(g, 1500ms)) << "the window is " << Where() << "; its stderr: " << game_->Errors();
+        ASSERT_TRUE(SettlesAt(g, 1500ms)) << "the window is " << Where(x_->Geometry(window_))
+                                          << "; its stderr: " << game_->Errors();
     }
 }
 
@@ -210,7 +205,8 @@ TEST_F(Fullscreen, PressesFasterThanTheWindowManagerAnswersEachCountOnce) {
 TEST_F(Fullscreen, AClickOnTheScaledHelpButtonOpensTheHelp) {
     ASSERT_NO_FATAL_FAILURE(Press("x"));
     ASSERT_NO_FATAL_FAILURE(Press("F11"));
-    ASSERT_TRUE(WaitForGeometry(0, 0, kScreenWidth, kScreenHeight)) << "fullscreen was not taken: " << Where();
+    std::optional<WindowGeometry> full = WaitForPlace(kWholeScreen);
+    ASSERT_TRUE(At(full, kWholeScreen)) << "fullscreen was not taken: " << Where(full);
     Problems left = WaitForScreen(FullscreenScene);
     ASSERT_TRUE(left.empty()) << Describe(left);
     auto [x, y] = OnScreen(kButton.x + kButton.width / 2, kButton.y + kButton.height / 2);

@@ -38,6 +38,42 @@ inline constexpr auto kReaction = 5s;
 inline constexpr auto kWindowAppears = 10s;
 inline constexpr auto kExit = 10s;
 
+// Looks with `look` again and again, `pause` apart, until `good` takes what
+// it saw, the time is up or `stillHoping` says there is no point; gives back
+// what it saw last. The caller then judges that: when the time ran out, the
+// failure tells what there was at the end, not what there was at some other moment.
+template <class Look, class Good>
+auto Eventually(Look&& look, Good&& good, Clock::duration timeout = kReaction,
+                const std::function<bool()>& stillHoping = {}, Clock::duration pause = 20ms) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        auto seen = look();
+        if (good(seen) || Clock::now() >= deadline || (stillHoping && !stillHoping())) return seen;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+inline std::ostream& operator<<(std::ostream& out, const WindowGeometry& g) {
+    return out << g.width << "x" << g.height << " at (" << g.rootX << "," << g.rootY << ")";
+}
+
+// Waits until the window's size and place are as `wanted` says; gives what
+// they were last, nothing if the window has gone.
+inline std::optional<WindowGeometry> WaitForGeometry(XClient& x, Window w,
+                                                     const std::function<bool(const WindowGeometry&)>& wanted,
+                                                     Clock::duration timeout = kReaction,
+                                                     const std::function<bool()>& stillHoping = {}) {
+    return Eventually([&] { return x.Geometry(w); },
+                      [&](const std::optional<WindowGeometry>& g) { return !g || wanted(*g); }, timeout, stillHoping);
+}
+
+// A window this large, there.
+inline std::function<bool(const WindowGeometry&)> SizedAndPlaced(int width, int height, int rootX, int rootY) {
+    return [=](const WindowGeometry& g) {
+        return g.width == width && g.height == height && g.rootX == rootX && g.rootY == rootY;
+    };
+}
+
 struct Rect {
     int x, y, width, height;
 };
@@ -51,6 +87,9 @@ struct Expect {
 
 using Problems = std::vector<std::string>;
 using Checker = std::function<Problems(const Screenshot&)>;
+
+// For Eventually: what a Checker or the like found is all right.
+inline bool NothingWrong(const Problems& problems) { return problems.empty(); }
 
 inline std::string Describe(const Problems& problems) {
     std::ostringstream out;
@@ -247,6 +286,14 @@ protected:
         for (int y = shot->Top(); y < shot->Bottom(); ++y)
             for (int x = shot->Left(); x < shot->Right(); ++x) scene.Set(x - sceneOrigin_.x, y - sceneOrigin_.y) = shot->At(x, y);
         return scene;
+    }
+
+    // Looks at the rectangle until `wanted` takes what it shows; gives the
+    // last look, nothing if the window's pixels could not be read then.
+    std::optional<Screenshot> WaitForShot(const Rect& area, const std::function<bool(const Screenshot&)>& wanted,
+                                          Clock::duration timeout = kReaction) {
+        return Eventually([&] { return Shot(area); },
+                          [&](const std::optional<Screenshot>& shot) { return shot && wanted(*shot); }, timeout);
     }
 
     // Looks at the rectangle until `check` finds nothing wrong, calling

@@ -290,12 +290,8 @@ protected:
     }
 
     Problems WaitForScene(const Checker& check, Clock::duration timeout = kReaction) {
-        auto deadline = Clock::now() + timeout;
-        for (;;) {
-            Problems left = SceneProblems(check);
-            if (left.empty() || Clock::now() >= deadline || !game_->Running()) return left;
-            std::this_thread::sleep_for(50ms);
-        }
+        return Eventually([&] { return SceneProblems(check); }, NothingWrong, timeout, [&] { return game_->Running(); },
+                          50ms);
     }
 
     // The scene somewhere on `shot`, each of its pixels a whole `scale` x
@@ -418,7 +414,10 @@ TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
         },
         12s);
     EXPECT_TRUE(sub.empty()) << Describe(sub) << GameReport();
-    EXPECT_TRUE(SceneProblems([](const Screenshot& s) { return Check(s, kSceneLooks); }).empty());
+    // A submarine may lie just then over one of the points of the sea looked at.
+    Problems scene = WaitForScene([](const Screenshot& s) { return Check(s, kSceneLooks); });
+    EXPECT_TRUE(scene.empty()) << "with submarines under way the scene is not right:" << Describe(scene)
+                               << GameReport();
 
     // A close request ends the game with status 0.
     if (GetParam() == Way::XWayland) {
@@ -635,7 +634,11 @@ TEST_P(OnNativeWayland, F11AndAltReturnFillTheOutputByTheScalingRuleAndGiveTheWi
             [&](const Screenshot& s) { return (left = SmoothSceneIn(s, output, scene)).empty(); }, kReaction);
         ASSERT_TRUE(full) << "the output does not show the scene by the rule:" << Describe(left) << GameReport();
         ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
-        left = WaitForScene(SceneShowing(0));
+        // Its own size may show before its own place: both are waited for,
+        // and judged on the same look (SceneProblems finds origin_ there).
+        left = Eventually([&] { return SceneProblems(SceneShowing(0)); },
+                          [&](const Problems& p) { return p.empty() && origin_.x == own.x && origin_.y == own.y; },
+                          kReaction, [&] { return game_->Running(); }, 50ms);
         ASSERT_TRUE(left.empty()) << "pressed again, the window is not back at 1:1:" << Describe(left) << GameReport();
         EXPECT_EQ(origin_.x, own.x) << "the window came back elsewhere";
         EXPECT_EQ(origin_.y, own.y) << "the window came back elsewhere";

@@ -24,7 +24,8 @@ namespace {
 TEST_F(GameWindow, OpensWithItsCaptionSizeAndPlaceShowingTheTitleAndNoButton) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_EQ(x_->Caption(window_), kGameCaption);
-    std::optional<WindowGeometry> g = x_->Geometry(window_);
+    std::optional<WindowGeometry> g =
+        WaitForGeometry(*x_, window_, SizedAndPlaced(kClientWidth, kClientHeight, kPlacedX, kPlacedY));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->width, kClientWidth);
     EXPECT_EQ(g->height, kClientHeight);
@@ -91,7 +92,7 @@ TEST_F(GameWindow, Keys6And4MoveTheShipTenPixels) {
 TEST_F(GameWindow, ArrowKeysSteerAndDropAsTheDigits) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(ShowScene());
-    std::optional<Screenshot> before = Shot(kBombPath);
+    std::optional<Screenshot> before = WaitForShot(kBombPath, [](const Screenshot& s) { return !TopmostBlack(s); });
     ASSERT_TRUE(before);
     ASSERT_FALSE(TopmostBlack(*before)) << "something black lies under the ship before any bomb";
     for (const auto& [key, offset] : {std::pair{"Right", 10}, std::pair{"Left", 0}}) {
@@ -108,7 +109,7 @@ TEST_F(GameWindow, ArrowKeysSteerAndDropAsTheDigits) {
 TEST_F(GameWindow, Key5DropsABombThatSinks) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(ShowScene());
-    std::optional<Screenshot> before = Shot(kBombPath);
+    std::optional<Screenshot> before = WaitForShot(kBombPath, [](const Screenshot& s) { return !TopmostBlack(s); });
     ASSERT_TRUE(before);
     ASSERT_FALSE(TopmostBlack(*before)) << "something black lies under the ship before any bomb";
 
@@ -425,7 +426,8 @@ TEST(GameOnADenseDisplay, ShowsTheSceneTwiceAsLargeAndCrisp) {
     ASSERT_TRUE(first) << "the window's first map was not seen";
     EXPECT_EQ(first->width, 2 * 1073) << "the window first showed at this width";
     EXPECT_EQ(first->height, 2 * 721) << "the window first showed at this height";
-    std::optional<WindowGeometry> size = x->Geometry(*w);
+    std::optional<WindowGeometry> size = WaitForGeometry(
+        *x, *w, [](const WindowGeometry& g) { return g.width == 2 * 1073 && g.height == 2 * 721; });
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 2 * 1073);
     EXPECT_EQ(size->height, 2 * 721);
@@ -448,12 +450,7 @@ TEST(GameOnADenseDisplay, ShowsTheSceneTwiceAsLargeAndCrisp) {
                 }
         return out;
     };
-    auto deadline = Clock::now() + kFirstSubmarine + kSlowScene;
-    Problems left = crisp();
-    while (!left.empty() && Clock::now() < deadline && game.Running()) {
-        std::this_thread::sleep_for(50ms);
-        left = crisp();
-    }
+    Problems left = Eventually(crisp, NothingWrong, kFirstSubmarine + kSlowScene, [&] { return game.Running(); });
     EXPECT_TRUE(left.empty()) << "the scene at twice the size is not crisp:" << Describe(left)
                               << "\nThe game's stderr: " << game.Errors();
     x->RequestClose(*w);
