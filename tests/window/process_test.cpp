@@ -82,25 +82,6 @@ std::string WriteWarningFontconfig() {
     return path;
 }
 
-// As some launchers start it: no stdout, no stderr. Whatever is written
-// there must not land in the X connection.
-TEST_F(GameWindow, StartedWithStdoutAndStderrClosedItPlaysAndClosesWithStatus0) {
-    std::vector<std::string> environment = EnvironmentWithout({"FONTCONFIG_FILE"});
-    environment.push_back("FONTCONFIG_FILE=" + WriteWarningFontconfig());
-    game_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" >&- 2>&-", KELVARO_BINARY}, environment);
-    ASSERT_TRUE(game_->Started()) << game_->StartError();
-    std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
-                                                   [&] { return game_->Running(); });
-    ASSERT_TRUE(w) << "no window appeared" << GameReport();
-    window_ = *w;
-    ASSERT_NO_FATAL_FAILURE(ShowScene());
-    x_->RequestClose(window_);
-    std::optional<ExitStatus> status = game_->WaitFor(kExit);
-    ASSERT_TRUE(status) << "the game did not end within 10 s of a close request" << GameReport();
-    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
-}
-
 // A pipe whose reader has gone, as the game's stderr: `kelvaro 2>&1 | head
 // -c0`, a launcher whose log reader quit. Every write there fails.
 class BrokenPipe {
@@ -127,24 +108,36 @@ private:
     int writer_ = -1;
 };
 
-// The fontconfig warning comes once the window is open: the game plays on,
-// and ends as a close ends it.
-TEST_F(GameWindow, WithStderrABrokenPipeItPlaysAndClosesWithStatus0) {
+// As some launchers start it: no stdout and no stderr, or a stderr whose
+// reader has gone. The fontconfig warning comes once the window is open:
+// it must not land in the X connection, nor end the game; the game plays
+// on and ends as a close ends it.
+TEST_F(GameWindow, WithStandardStreamsClosedOrGoneItPlaysAndClosesWithStatus0) {
     BrokenPipe stderrPipe;
     ASSERT_TRUE(stderrPipe.Made());
+    const struct {
+        const char* what;
+        std::vector<std::string> argv;
+    } cases[] = {
+        {"stdout and stderr closed", {"/bin/sh", "-c", "exec \"$0\" >&- 2>&-", KELVARO_BINARY}},
+        {"stderr a pipe whose reader has gone", stderrPipe.AsStderrOf(KELVARO_BINARY)},
+    };
     std::vector<std::string> environment = EnvironmentWithout({"FONTCONFIG_FILE"});
     environment.push_back("FONTCONFIG_FILE=" + WriteWarningFontconfig());
-    game_ = std::make_unique<ChildProcess>(stderrPipe.AsStderrOf(KELVARO_BINARY), environment);
-    ASSERT_TRUE(game_->Started()) << game_->StartError();
-    std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,
-                                                   [&] { return game_->Running(); });
-    ASSERT_TRUE(w) << "no window appeared" << GameReport();
-    window_ = *w;
-    ASSERT_NO_FATAL_FAILURE(ShowScene());
-    x_->RequestClose(window_);
-    std::optional<ExitStatus> status = game_->WaitFor(kExit);
-    ASSERT_TRUE(status) << "the game did not end within 10 s of a close request" << GameReport();
-    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game_ = std::make_unique<ChildProcess>(c.argv, environment);
+        ASSERT_TRUE(game_->Started()) << game_->StartError();
+        std::optional<Window> w = x_->WaitForNewWindow(game_->Pid(), kGameCaption, {},
+                                                       Clock::now() + kWindowAppears, [&] { return game_->Running(); });
+        ASSERT_TRUE(w) << "no window appeared" << GameReport();
+        window_ = *w;
+        ASSERT_NO_FATAL_FAILURE(ShowScene());
+        x_->RequestClose(window_);
+        std::optional<ExitStatus> status = game_->WaitFor(kExit);
+        ASSERT_TRUE(status) << "the game did not end within 10 s of a close request" << GameReport();
+        EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << GameReport();
+    }
 }
 
 // ---- Failures in the game's words ----------------------------------------------------
