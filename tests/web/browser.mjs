@@ -5,6 +5,7 @@
 import puppeteer from 'puppeteer-core';
 import fs from 'node:fs';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { startServer } from './server.mjs';
 
@@ -127,6 +128,24 @@ export async function waitFor(page, expression, arg = null, timeout = deadline) 
   return handle.jsonValue();
 }
 
+// Reads `read()` (a look at the page from here) again and again until
+// `holds` holds for what it gave, or the deadline passes; returns the last
+// value read either way, for the caller's assertion to check and, on the
+// deadline, to report. For what the page sets after the thing waited for:
+// a label changed on an event, pixels a later frame shows.
+export async function readUntil(read, holds, timeout = deadline) {
+  for (const end = Date.now() + timeout; ;) {
+    const value = await read();
+    if (holds(value) || Date.now() > end) return value;
+    await sleep(20);
+  }
+}
+
+// Reads `read()` until it gives `expected` (deeply equal), or the deadline
+// passes; returns the last value read.
+export const waitForValue = (read, expected, timeout = deadline) =>
+  readUntil(read, (value) => isDeepStrictEqual(value, expected), timeout);
+
 export const hullLeft = (page) => page.evaluate(() => looks.hullLeft());
 // The hull's left edge is at `arg`: exactly where the scene is shown in
 // whole blocks, within a pixel where it is scaled smoothly (a small window).
@@ -160,11 +179,14 @@ export async function sceneToPage(page, x, y) {
 
 // The largest difference, in any channel of any pixel, between the title
 // picture on the canvas and the game's title JPEG as this browser decodes
-// it itself, once the scene is shown in blocks of one pixel.
+// it itself, once the scene is shown in blocks of one pixel. The game tells
+// the picture's place as it paints it, and the canvas shows it at a later
+// display frame: the canvas is looked at again until it shows no
+// difference, or the deadline passes.
 export async function titleDifference(page) {
   await waitFor(page, 'looks.crisp() && looks.picture().right - looks.picture().left === 1073');
   const jpeg = fs.readFileSync(path.join(root, 'assets/title.jpg')).toString('base64');
-  return page.evaluate(async (jpeg) => {
+  return readUntil(() => page.evaluate(async (jpeg) => {
     const bytes = Uint8Array.from(atob(jpeg), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }),
                                            { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
@@ -176,7 +198,7 @@ export async function titleDifference(page) {
     for (let i = 0; i < want.length; i += 4)
       for (let k = 0; k < 3; ++k) most = Math.max(most, Math.abs(want[i + k] - got[i + k]));
     return most;
-  }, jpeg);
+  }, jpeg), (most) => most === 0);
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
