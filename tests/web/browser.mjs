@@ -63,6 +63,12 @@ export function installLooks() {
   };
   const row = (y, from = 0, to = W) => pixels(from, y, to - from, 1);
   const column = (x, from, to) => pixels(x, from, 1, to - from);
+  // The hull's left edge on the row through it, `r`: the first pixel inside
+  // the sky's outline that is not sky.
+  const hullLeftOf = (r) => {
+    for (let x = 1; x < W - 1; ++x) if (!same(r, 4 * x, [0, 0, 255])) return x;
+    return -1;
+  };
   window.looks = {
     picture,
     // The canvas's own pixels, RGBA, in a rectangle of it (all by default).
@@ -80,10 +86,16 @@ export function installLooks() {
     pixel: (x, y) => Array.from(row(y, x, x + 1).slice(0, 3)),
     // The hull's left edge: the first pixel of the row through it, inside
     // the sky's outline, that is not sky.
-    hullLeft: () => {
-      const r = row(350);
-      for (let x = 1; x < 1072; ++x) if (!same(r, 4 * x, [0, 0, 255])) return x;
-      return -1;
+    hullLeft: () => hullLeftOf(row(350)),
+    // The hull's left edge once the ship is shown whole on that row (the
+    // hull's colour all along it, 137 pixels, and the sky after it), else 0.
+    // As the title goes, a look can catch the sea already shown and the
+    // hull not yet where it stands: its edge read there would be wrong.
+    ship: () => {
+      const r = row(350), x = hullLeftOf(r);
+      if (x < 1) return 0;
+      for (let i = x + 2; i <= x + 134 && i < W; ++i) if (!same(r, 4 * i, [192, 220, 192])) return 0;
+      return x + 139 >= W - 1 || same(r, 4 * (x + 139), [0, 0, 255]) ? x : 0;
     },
     // The top of the first black thing in the sea below `x`.
     blackBelow: (x) => {

@@ -276,7 +276,7 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   await waitForFit(page);
   const scene = await sceneToPage(page, 500, 600);
   await page.touchscreen.tap(scene.x, scene.y);
-  const [ship, titleGone] = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && [looks.hullLeft(), performance.now()]');
+  const [ship, titleGone] = await waitFor(page, '(() => { const x = looks.ship(); return looks.pixel(30, 600).join() === "0,255,255" && x && [x, performance.now()]; })()');
   assert.equal(await page.evaluate((x) => looks.blackBelow(x), ship + 65), -1, 'the tap dropped a bomb');
   await page.touchscreen.tap(six.x, six.y);
   await waitForHullAt(page, ship + 10);
@@ -360,7 +360,7 @@ test('the full screen button puts the game\'s part of the page on the whole scre
   assert.equal(await waitForValue(label, 'full screen'), 'full screen');
   await waitForFit(page);
   // The keys are still the game's.
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
   assert.deepEqual(page.problems, []);

@@ -20,7 +20,7 @@ async function playing() {
   const page = await openPage(browser);
   await play(page, server.url);
   await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   return { page, ship };
 }
 
@@ -223,7 +223,7 @@ test('where the browser cannot hand the canvas to a worker, the page\'s thread p
   await page.evaluateOnNewDocument(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
   await play(page, server.url);
   await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
   // The page's own canvas, painted on its thread.

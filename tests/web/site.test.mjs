@@ -34,7 +34,7 @@ async function plays(page, url) {
   await play(page, url);
   assert.equal(await page.evaluate(() => crossOriginIsolated), true);
   await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
 }
