@@ -5,6 +5,7 @@
 import puppeteer from 'puppeteer-core';
 import fs from 'node:fs';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { startServer } from './server.mjs';
 
@@ -62,6 +63,12 @@ export function installLooks() {
   };
   const row = (y, from = 0, to = W) => pixels(from, y, to - from, 1);
   const column = (x, from, to) => pixels(x, from, 1, to - from);
+  // The hull's left edge on the row through it, `r`: the first pixel inside
+  // the sky's outline that is not sky.
+  const hullLeftOf = (r) => {
+    for (let x = 1; x < W - 1; ++x) if (!same(r, 4 * x, [0, 0, 255])) return x;
+    return -1;
+  };
   window.looks = {
     picture,
     // The canvas's own pixels, RGBA, in a rectangle of it (all by default).
@@ -79,10 +86,16 @@ export function installLooks() {
     pixel: (x, y) => Array.from(row(y, x, x + 1).slice(0, 3)),
     // The hull's left edge: the first pixel of the row through it, inside
     // the sky's outline, that is not sky.
-    hullLeft: () => {
-      const r = row(350);
-      for (let x = 1; x < 1072; ++x) if (!same(r, 4 * x, [0, 0, 255])) return x;
-      return -1;
+    hullLeft: () => hullLeftOf(row(350)),
+    // The hull's left edge once the ship is shown whole on that row (the
+    // hull's colour all along it, 137 pixels, and the sky after it), else 0.
+    // As the title goes, a look can catch the sea already shown and the
+    // hull not yet where it stands: its edge read there would be wrong.
+    ship: () => {
+      const r = row(350), x = hullLeftOf(r);
+      if (x < 1) return 0;
+      for (let i = x + 2; i <= x + 134 && i < W; ++i) if (!same(r, 4 * i, [192, 220, 192])) return 0;
+      return x + 139 >= W - 1 || same(r, 4 * (x + 139), [0, 0, 255]) ? x : 0;
     },
     // The top of the first black thing in the sea below `x`.
     blackBelow: (x) => {
@@ -127,6 +140,24 @@ export async function waitFor(page, expression, arg = null, timeout = deadline) 
   return handle.jsonValue();
 }
 
+// Reads `read()` (a look at the page from here) again and again until
+// `holds` holds for what it gave, or the deadline passes; returns the last
+// value read either way, for the caller's assertion to check and, on the
+// deadline, to report. For what the page sets after the thing waited for:
+// a label changed on an event, pixels a later frame shows.
+export async function readUntil(read, holds, timeout = deadline) {
+  for (const end = Date.now() + timeout; ;) {
+    const value = await read();
+    if (holds(value) || Date.now() > end) return value;
+    await sleep(20);
+  }
+}
+
+// Reads `read()` until it gives `expected` (deeply equal), or the deadline
+// passes; returns the last value read.
+export const waitForValue = (read, expected, timeout = deadline) =>
+  readUntil(read, (value) => isDeepStrictEqual(value, expected), timeout);
+
 export const hullLeft = (page) => page.evaluate(() => looks.hullLeft());
 // The hull's left edge is at `arg`: exactly where the scene is shown in
 // whole blocks, within a pixel where it is scaled smoothly (a small window).
@@ -160,11 +191,14 @@ export async function sceneToPage(page, x, y) {
 
 // The largest difference, in any channel of any pixel, between the title
 // picture on the canvas and the game's title JPEG as this browser decodes
-// it itself, once the scene is shown in blocks of one pixel.
+// it itself, once the scene is shown in blocks of one pixel. The game tells
+// the picture's place as it paints it, and the canvas shows it at a later
+// display frame: the canvas is looked at again until it shows no
+// difference, or the deadline passes.
 export async function titleDifference(page) {
   await waitFor(page, 'looks.crisp() && looks.picture().right - looks.picture().left === 1073');
   const jpeg = fs.readFileSync(path.join(root, 'assets/title.jpg')).toString('base64');
-  return page.evaluate(async (jpeg) => {
+  return readUntil(() => page.evaluate(async (jpeg) => {
     const bytes = Uint8Array.from(atob(jpeg), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }),
                                            { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
@@ -176,7 +210,7 @@ export async function titleDifference(page) {
     for (let i = 0; i < want.length; i += 4)
       for (let k = 0; k < 3; ++k) most = Math.max(most, Math.abs(want[i + k] - got[i + k]));
     return most;
-  }, jpeg);
+  }, jpeg), (most) => most === 0);
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

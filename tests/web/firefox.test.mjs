@@ -28,7 +28,7 @@ test('Firefox plays it: the title goes, the keys steer, a bomb sinks', { skip: m
   // The title picture, every pixel the JPEG's as Firefox decodes it.
   assert.equal(await titleDifference(page), 0);
   await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
   await page.keyboard.press('Numpad4');

@@ -64,7 +64,7 @@ async function playWithAPad(browser, server) {
   // Any button takes the title away.
   await pad('plug');
   await pad('press', East);
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   await pad('press', East, false);
 
   // Each press is let go before the next: the page reads the whole pad at

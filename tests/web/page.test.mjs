@@ -7,7 +7,8 @@ import { spawn } from 'node:child_process';
 import net from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, site, failingSite, deadline, width, height } from './browser.mjs';
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, readUntil, waitForValue, site, failingSite, deadline,
+         width, height } from './browser.mjs';
 
 let browser, server, bareServer, python;
 before(async () => {
@@ -275,7 +276,7 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   await waitForFit(page);
   const scene = await sceneToPage(page, 500, 600);
   await page.touchscreen.tap(scene.x, scene.y);
-  const [ship, titleGone] = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && [looks.hullLeft(), performance.now()]');
+  const [ship, titleGone] = await waitFor(page, '(() => { const x = looks.ship(); return looks.pixel(30, 600).join() === "0,255,255" && x && [x, performance.now()]; })()');
   assert.equal(await page.evaluate((x) => looks.blackBelow(x), ship + 65), -1, 'the tap dropped a bomb');
   await page.touchscreen.tap(six.x, six.y);
   await waitForHullAt(page, ship + 10);
@@ -329,10 +330,13 @@ test('the full screen button puts the game\'s part of the page on the whole scre
   await play(page, server.url);
   await page.keyboard.press('KeyX');
   const button = await page.$('#fullscreen');
-  assert.equal(await button.evaluate((b) => b.textContent.trim()), 'full screen');
+  const label = () => button.evaluate((b) => b.textContent.trim());
+  assert.equal(await label(), 'full screen');
   await button.click();
   await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: deadline });
-  assert.equal(await button.evaluate((b) => b.textContent.trim()), 'leave full screen');
+  // The label changes on fullscreenchange, which the browser sends at its
+  // next display frame, after the element is the full screen one.
+  assert.equal(await waitForValue(label, 'leave full screen'), 'leave full screen');
   // Above the button's row the screen has room for 1.43 times the scene:
   // blocks of 1 would leave much of it unused, so the scene is smooth.
   const scale = Math.min(1920 / width, (1080 - 48) / height);
@@ -340,19 +344,23 @@ test('the full screen button puts the game\'s part of the page on the whole scre
   assert.ok(p.left <= 1 && p.width - p.right <= 1 && p.top <= 1 && p.height - p.bottom <= 1, `not smooth: ${JSON.stringify(p)}`);
   assert.ok(Math.abs(2 * p.box.left + p.box.width - 1920) <= 1, `not centred: ${JSON.stringify(p.box)}`);
   // What the screen shows through the sky's row: black, the sky (clear of
-  // the scene's dark outline), black.
+  // the scene's dark outline), black. The screen shows the canvas's new
+  // frame at a display frame after the canvas has it: looked at until then.
   const y = Math.round(p.box.top + 200 * scale);
-  const line = await screenRow(page, y);
-  const at = (x) => line.slice(3 * x, 3 * x + 3).join();
   const [left, right] = [Math.floor(p.box.left), Math.ceil(p.box.left + p.box.width)];
-  const wrong = [[0, '0,0,0'], [left - 1, '0,0,0'], [left + 8, '0,0,255'], [960, '0,0,255'], [right - 9, '0,0,255'], [right, '0,0,0'], [1919, '0,0,0']]
-    .filter(([x, colour]) => at(x) !== colour).map(([x, colour]) => `${x}: ${at(x)}, not ${colour}`);
+  const wrong = await readUntil(async () => {
+    const line = await screenRow(page, y);
+    const at = (x) => line.slice(3 * x, 3 * x + 3).join();
+    return [[0, '0,0,0'], [left - 1, '0,0,0'], [left + 8, '0,0,255'], [960, '0,0,255'], [right - 9, '0,0,255'], [right, '0,0,0'], [1919, '0,0,0']]
+      .filter(([x, colour]) => at(x) !== colour).map(([x, colour]) => `${x}: ${at(x)}, not ${colour}`);
+  }, (wrong) => wrong.length === 0);
   assert.deepEqual(wrong, [], `the screen's row ${y}`);
   await button.click();
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: deadline });
+  assert.equal(await waitForValue(label, 'full screen'), 'full screen');
   await waitForFit(page);
   // The keys are still the game's.
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
   assert.deepEqual(page.problems, []);
@@ -444,13 +452,15 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       const window = { width: 1366, height: 657 };
       assert.ok(inside(await box(), window), `${c.name}: ${JSON.stringify(await box())}`);
       await page.setViewport({ width: 320, height: 200 });
-      const reach = await page.$eval('#message', (m) => {
+      // The page lays itself out again on the window's resize event, which
+      // the browser sends at its next display frame.
+      const reaches = (reach) => reach.top >= -0.5 && reach.bottom <= reach.page + 0.5 && reach.left >= -0.5 && reach.right <= 320.5;
+      const reach = await readUntil(() => page.$eval('#message', (m) => {
         m.scrollIntoView({ block: 'start' });
         const r = m.getBoundingClientRect();
         return { top: r.top, left: r.left, right: r.right, bottom: r.bottom + scrollY, page: document.scrollingElement.scrollHeight };
-      });
-      assert.ok(reach.top >= -0.5 && reach.bottom <= reach.page + 0.5 && reach.left >= -0.5 && reach.right <= 320.5,
-                `${c.name} at 320 x 200: ${JSON.stringify(reach)}`);
+      }), reaches);
+      assert.ok(reaches(reach), `${c.name} at 320 x 200: ${JSON.stringify(reach)}`);
       const problems = c.failing ? [] : page.problems;  // a missing file is an error the console reports
       assert.deepEqual(problems, [], c.name);
     }

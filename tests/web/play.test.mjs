@@ -2,8 +2,8 @@
 // help boxes, and what the canvas shows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, sceneToPage, titleDifference, site,
-         deadline } from './browser.mjs';
+import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, sceneToPage, titleDifference, readUntil,
+         waitForValue, site, deadline } from './browser.mjs';
 
 let browser, server;
 before(async () => {
@@ -20,15 +20,18 @@ async function playing() {
   const page = await openPage(browser);
   await play(page, server.url);
   await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   return { page, ship };
 }
 
 test('the title picture shows first, a key takes it away, and the page is the window', async () => {
   const page = await openPage(browser);
   await play(page, server.url);
-  assert.equal(await page.title(), 'Kelvaro - as coded by Corvineth');
-  assert.match(await page.$eval('link[rel="icon"]', (l) => l.href), /^data:image\/png;base64,/);
+  // The window's caption and icon come by their own call from the game's
+  // thread, not with the first frame: looked at until they are there.
+  assert.equal(await waitForValue(() => page.title(), 'Kelvaro - as coded by Corvineth'), 'Kelvaro - as coded by Corvineth');
+  const icon = /^data:image\/png;base64,/;
+  assert.match(await readUntil(() => page.$eval('link[rel="icon"]', (l) => l.href), (href) => icon.test(href)), icon);
   // The title picture is dark navy where the scene has its sky and sea,
   // and every pixel is the JPEG's as the browser decodes it.
   const dark = 'looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200';
@@ -220,7 +223,7 @@ test('where the browser cannot hand the canvas to a worker, the page\'s thread p
   await page.evaluateOnNewDocument(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
   await play(page, server.url);
   await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
   // The page's own canvas, painted on its thread.

@@ -17,10 +17,16 @@ after(async () => { await browser?.close(); });
 // Waits until this version's service worker is active, keeping every
 // file; returns the names of the copies kept.
 async function keptForOffline(page) {
-  return page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
+  return page.evaluate(async (deadline) => {
+    let timer;
+    const late = new Promise((_, fail) => { timer = setTimeout(() => fail(new Error(`no service worker active after ${deadline} ms`)), deadline); });
+    try {
+      await Promise.race([navigator.serviceWorker.ready, late]);
+    } finally {
+      clearTimeout(timer);
+    }
     return caches.keys();
-  });
+  }, deadline);
 }
 
 // A game past its title picture, steered once.
@@ -28,7 +34,7 @@ async function plays(page, url) {
   await play(page, url);
   assert.equal(await page.evaluate(() => crossOriginIsolated), true);
   await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
 }

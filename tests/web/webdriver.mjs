@@ -5,6 +5,8 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
 import { deadline, sleep } from './browser.mjs';
 
 export const driverBinary = process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
@@ -41,6 +43,20 @@ async function freePort() {
   return port;
 }
 
+// The processes of a process group that still run (a zombie is done).
+function running(group) {
+  return fs.readdirSync('/proc').filter((pid) => {
+    if (!/^\d+$/.test(pid)) return false;
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const [state, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      return state !== 'Z' && Number(pgrp) === group;
+    } catch {
+      return false;  // gone meanwhile
+    }
+  });
+}
+
 // A MiniBrowser session. `threads`: with JSC_useSharedArrayBuffer=1 in its
 // environment, as Safari's cross-origin isolated pages have.
 export async function startWebKit(display, { threads = true } = {}) {
@@ -48,24 +64,58 @@ export async function startWebKit(display, { threads = true } = {}) {
   const env = { ...process.env, DISPLAY: display };
   if (threads) env.JSC_useSharedArrayBuffer = '1';
   else delete env.JSC_useSharedArrayBuffer;
-  const driver = spawn(driverBinary, [`--port=${port}`], { env, stdio: 'ignore' });
+  // What the driver and the browser it starts say, kept to tell along
+  // with a failure.
+  const logFile = path.join(os.tmpdir(), `kelvaro-webkit-${process.pid}-${port}.log`);
+  const out = fs.openSync(logFile, 'w');
+  // A process group of its own: the driver, the browser and the browser's
+  // own processes all end with the session, none left to the next one.
+  const driver = spawn(driverBinary, [`--port=${port}`], { env, stdio: ['ignore', out, out], detached: true });
+  fs.closeSync(out);
+  const said = () => {
+    const text = fs.readFileSync(logFile, 'utf8').trim();
+    return text ? `\nWebKitWebDriver and MiniBrowser said:\n${text.split('\n').slice(-30).join('\n')}` : '';
+  };
+  const stop = async () => {
+    for (const [signal, wait] of [['SIGTERM', 5000], ['SIGKILL', 5000]]) {
+      try {
+        process.kill(-driver.pid, signal);
+      } catch {
+        break;  // none left
+      }
+      for (const until = Date.now() + wait; running(driver.pid).length && Date.now() < until;) await sleep(50);
+      if (!running(driver.pid).length) break;
+    }
+    fs.rmSync(logFile, { force: true });
+  };
   const base = `http://127.0.0.1:${port}`;
+  // Each command answers within the deadline: the driver's own timeouts for
+  // a page load and a script are the deadline too, and tell which it was.
   const call = async (method, path, body) => {
     const response = await fetch(base + path, { method, headers: { 'Content-Type': 'application/json' },
-                                                 body: body === undefined ? undefined : JSON.stringify(body) });
+                                                 body: body === undefined ? undefined : JSON.stringify(body),
+                                                 signal: AbortSignal.timeout(deadline + 5000) })
+      .catch((e) => { throw new Error(`WebDriver ${method} ${path}: ${e.message}${said()}`); });
     const { value } = await response.json();
-    if (value && value.error) throw new Error(`WebDriver ${path}: ${value.error}: ${value.message}`);
+    if (value && value.error) throw new Error(`WebDriver ${path}: ${value.error}: ${value.message}${said()}`);
     return value;
   };
-  for (const end = Date.now() + deadline; ;) {
-    const ready = await call('GET', '/status').then((s) => s.ready, () => false);
-    if (ready) break;
-    if (Date.now() > end) throw new Error('WebKitWebDriver did not start');
-    await sleep(50);
+  let session;
+  try {
+    for (const end = Date.now() + deadline; ;) {
+      const ready = await call('GET', '/status').then((s) => s.ready, () => false);
+      if (ready) break;
+      if (Date.now() > end) throw new Error(`WebKitWebDriver did not start${said()}`);
+      await sleep(50);
+    }
+    const { sessionId } = await call('POST', '/session', { capabilities: { alwaysMatch: {
+      browserName: 'MiniBrowser', timeouts: { pageLoad: deadline, script: deadline },
+      'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] } } } });
+    session = `/session/${sessionId}`;
+  } catch (e) {
+    await stop();
+    throw e;
   }
-  const { sessionId } = await call('POST', '/session', { capabilities: { alwaysMatch: {
-    browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] } } } });
-  const session = `/session/${sessionId}`;
   const run = (script, ...args) => call('POST', `${session}/execute/sync`, { script, args });
   const actions = (actions) => call('POST', `${session}/actions`, { actions });
   return {
@@ -76,7 +126,7 @@ export async function startWebKit(display, { threads = true } = {}) {
       for (const end = Date.now() + timeout; ;) {
         const value = await run(`const arg = arguments[0]; return (${expression});`, arg);
         if (value) return value;
-        if (Date.now() > end) throw new Error(`WebKit: waited ${timeout} ms for ${expression}`);
+        if (Date.now() > end) throw new Error(`WebKit: waited ${timeout} ms for ${expression} (arg ${JSON.stringify(arg)})${said()}`);
         await sleep(30);
       }
     },
@@ -88,7 +138,7 @@ export async function startWebKit(display, { threads = true } = {}) {
       { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]),
     async close() {
       await call('DELETE', session).catch(() => {});
-      driver.kill();
+      await stop();
     },
   };
 }

@@ -39,7 +39,7 @@ test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, 
     // The title picture first, dark where the scene has its sky and sea.
     await webkit.waitFor('looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200');
     await webkit.keys('x');
-    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
     await webkit.keys('6');
     await webkit.waitFor(hullAt, ship + 10);
     await webkit.keys('4');
@@ -77,7 +77,7 @@ test('WebKit on a host without the isolation headers: the service worker stands 
   try {
     await openGame(webkit, bareServer.url);
     await webkit.keys('x');
-    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft()');
+    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
     await webkit.keys('6');
     await webkit.waitFor(hullAt, ship + 10);
   } finally {
