@@ -16,6 +16,11 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
+struct TSize {
+    int Width = 0, Height = 0;
+    bool operator==(const TSize&) const = default;
+};
+
 // Adds `r` to a short list of rectangles to show again. One already
 // covered adds nothing; past `most` they all become one box around them,
 // since a few large copies cost less than many small ones.

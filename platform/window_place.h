@@ -7,10 +7,6 @@
 
 #include "surface.h"
 
-struct TSize {
-    int Width = 0, Height = 0;
-};
-
 // On a display of about twice the usual density (96 dpi) the scene is
 // shown twice as large, each pixel a crisp 2 x 2 block; the game itself
 // still paints in its own pixels. The scale the density asks for, 1..16.

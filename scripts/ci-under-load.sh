@@ -18,16 +18,16 @@ if [ $((at_once * 2)) -gt "$cores" ]; then
 fi
 
 source_tree=$PWD
-commit=$(git rev-parse --short HEAD)
+commit=$(git rev-parse HEAD)  # every run tests this one, whatever is committed meanwhile
 work=$(mktemp -d "${TMPDIR:-/tmp}/ci-under-load.XXXXXX")
-echo "ci-under-load: $runs runs of .ci/run at $commit, $at_once at a time, logs in $work"
+echo "ci-under-load: $runs runs of .ci/run at ${commit:0:7}, $at_once at a time, logs in $work"
 
 # One run on the pair of cores slot*2 and slot*2+1, the busy loop on the second.
 run_once() {
   local run=$1 slot=$2
   local first=$((slot * 2)) second=$((slot * 2 + 1))
   local clone=$work/run-$run log=$work/run-$run.log
-  git clone -q "$source_tree" "$clone"
+  git clone -q "$source_tree" "$clone" && git -C "$clone" checkout -q "$commit"
   taskset -c "$second" sh -c 'while :; do :; done' &
   local busy=$!
   local start=$SECONDS status=0

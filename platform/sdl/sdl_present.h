@@ -17,13 +17,17 @@
 #include <memory>
 
 #include "sdl_video.h"
+#include "surface.h"
 
 class TSdlPresenter {
 public:
     virtual ~TSdlPresenter() = default;
     // The window's pixels as the game last showed them, to draw into (a new
-    // size starts blank); null when there are none.
+    // size starts blank); null when there are none. Where the whole
+    // window's cannot be had, the largest room that can, centred.
     virtual SDL_Surface* Pixels() = 0;
+    // Where Pixels()'s top-left lies in the window.
+    virtual SDL_Point RoomOrigin() const { return {0, 0}; }
     // Sends these rectangles of Pixels() to the screen, all of them when
     // `count` is 0.
     virtual void Show(const SDL_Rect* rects, int count) = 0;
@@ -32,6 +36,6 @@ public:
     virtual bool ShowTakesEvents() const = 0;
 };
 
-// The presenter for a newly created `window`; throws TPlatformError when
-// its pixels cannot be shown at all.
-std::unique_ptr<TSdlPresenter> MakePresenter(SDL_Window* window, TVideoDriver driver);
+// The presenter for a newly created `window` that shows a scene of this
+// size; throws TPlatformError when its pixels cannot be shown at all.
+std::unique_ptr<TSdlPresenter> MakePresenter(SDL_Window* window, TVideoDriver driver, TSize scene);

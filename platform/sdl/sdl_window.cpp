@@ -18,7 +18,7 @@ TSdlWindow::TSdlWindow(const TForm& form, TVideoDriver driver) {
                                flags | SDL_WINDOW_HIDDEN);
     if (!window_) throw TPlatformError("cannot open a window: " + SdlReason());
     try {
-        presenter_ = MakePresenter(window_, driver);
+        presenter_ = MakePresenter(window_, driver, {form.ClientWidth(), form.ClientHeight()});
     } catch (...) {
         SDL_DestroyWindow(window_);
         throw;
@@ -152,7 +152,8 @@ void TSdlWindow::Present(TSurface& scene, const std::vector<TRect>& changed) {
 
 bool TSdlWindow::ToScene(int x, int y, int& sceneX, int& sceneY) const {
     if (!scene_) return false;
-    return scaler_.Fit().ToScene(x, y, scene_->Width(), scene_->Height(), sceneX, sceneY);
+    SDL_Point origin = presenter_->RoomOrigin();
+    return scaler_.Fit().ToScene(x - origin.x, y - origin.y, scene_->Width(), scene_->Height(), sceneX, sceneY);
 }
 
 void TSdlWindow::ShowAll() { presenter_->Show(nullptr, 0); }

@@ -2,11 +2,14 @@
 // display, looked at with XGetImage, played with xdotool's keys and clicks.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -401,6 +404,85 @@ TEST(GameOnAVanishingDisplay, EndsWhenItsXServerGoesAway) {
     EXPECT_TRUE(status->exited && status->code == 1)
         << "the game crashed: " << status->Describe() << "; its stderr: " << game.Errors();
     EXPECT_EQ(game.Errors(), "kelvaro: the display has gone away (the X server closed the connection)\n");
+}
+
+// The game's address space held to what it uses now, plus this much: less
+// than a window of 7900 x 5900 needs for its pixels.
+bool LimitMemory(pid_t pid, long extraKb) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    long sizeKb = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) sizeKb = std::atol(line.c_str() + 7);
+    if (sizeKb <= 0) return false;
+    rlimit limit{rlim_t(sizeKb + extraKb) * 1024, rlim_t(sizeKb + extraKb) * 1024};
+    return prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0;
+}
+
+// A window too large for the memory the game may have: it says so once,
+// and shows the scene in the largest room it can have, in the middle,
+// black around it, never the window's own colour.
+TEST(GameInAWindowTooLargeForItsMemory, ShowsTheSceneInTheMiddleBlackAroundAndSaysSoOnce) {
+    PrivateXServer server;
+    if (std::optional<std::string> why = server.Start({"-screen", "0", "8000x6000x24"})) GTEST_SKIP() << *why;
+    ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
+    ASSERT_TRUE(game.Started()) << game.StartError();
+    std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
+    ASSERT_TRUE(x);
+    std::optional<Window> w = server.WaitForGameWindow(*x, game);
+    ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
+    ASSERT_TRUE(LimitMemory(game.Pid(), 100 * 1024)) << "the game's memory cannot be limited";
+    constexpr int kWide = 7900, kHigh = 5900;
+    ASSERT_FALSE(RunTool({"env", "DISPLAY=" + server.Name(), "xdotool", "windowmove", std::to_string(*w), "0", "0",
+                          "windowsize", std::to_string(*w), std::to_string(kWide), std::to_string(kHigh)}));
+
+    // Its four corners and its middle, as the screen shows them.
+    const std::vector<std::pair<int, int>> points = {{2, 2}, {kWide - 3, 2}, {2, kHigh - 3}, {kWide - 3, kHigh - 3},
+                                                     {kWide / 2, kHigh / 2}};
+    auto look = [&] {
+        std::vector<std::optional<Rgb>> seen;
+        std::optional<WindowGeometry> g = x->Geometry(*w);
+        bool sized = g && g->width == kWide && g->height == kHigh;
+        for (auto [px, py] : points) {
+            std::optional<Screenshot> shot = sized ? x->Grab(*w, px, py, 1, 1) : std::nullopt;
+            seen.push_back(shot ? std::optional<Rgb>(shot->At(px, py)) : std::nullopt);
+        }
+        return seen;
+    };
+    // The middle shows the title picture: neither the black around it nor white.
+    const Rgb black{0, 0, 0}, white{255, 255, 255};
+    auto right = [&](const std::vector<std::optional<Rgb>>& seen) {
+        for (std::size_t i = 0; i + 1 < seen.size(); ++i)
+            if (seen[i] != black) return false;
+        return seen.back() && seen.back() != black && seen.back() != white;
+    };
+    std::vector<std::optional<Rgb>> seen = Eventually(look, right, kReaction, [&] { return game.Running(); });
+    std::ostringstream told;
+    for (const auto& c : seen) told << " " << (c ? ::testing::PrintToString(*c) : "none");
+    EXPECT_TRUE(right(seen)) << "corners and middle:" << told.str() << "; stderr: " << game.Errors();
+    std::string said = Eventually([&] { return game.Errors(); },
+                                  [](const std::string& e) { return e.find("need more memory") != std::string::npos; });
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("kelvaro: the window's 7900 x 5900 pixels need more memory than the game can have"),
+              std::string::npos)
+        << said;
+
+    // A click lands where the scene shows: on "Help Me!" it opens the help.
+    int roomWidth = 0, roomHeight = 0;
+    std::sscanf(said.c_str() + said.find("in the middle "), "in the middle %d x %d", &roomWidth, &roomHeight);
+    int blocks = std::min(roomWidth / kClientWidth, roomHeight / kClientHeight);  // crisp at these sizes
+    ASSERT_GT(blocks, 0) << said;
+    int left = (kWide - roomWidth) / 2 + (roomWidth - kClientWidth * blocks) / 2;
+    int top = (kHigh - roomHeight) / 2 + (roomHeight - kClientHeight * blocks) / 2;
+    int clickX = left + (kButton.x + kButton.width / 2) * blocks, clickY = top + (kButton.y + kButton.height / 2) * blocks;
+    ASSERT_TRUE(x->Focus(*w));
+    ASSERT_FALSE(RunTool({"env", "DISPLAY=" + server.Name(), "xdotool", "key", "x", "mousemove", "--sync",
+                          std::to_string(clickX - 3), std::to_string(clickY - 3), "mousemove", "--sync",
+                          std::to_string(clickX), std::to_string(clickY), "click", "1"}));
+    EXPECT_TRUE(x->WaitForNewWindow(game.Pid(), kBoxCaption, {}, Clock::now() + kReaction,
+                                    [&] { return game.Running(); }))
+        << "a click on \"Help Me!\" at (" << clickX << "," << clickY << ") opened no help box";
+    x.reset();
+    game.Terminate(kExit);
 }
 
 // The first submarine's scene on a screen four times the usual size may

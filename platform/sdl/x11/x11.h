@@ -75,12 +75,14 @@ std::unique_ptr<TX11Sleep> MakeX11Sleep();
 class TX11Picture {
 public:
     virtual ~TX11Picture() = default;
-    // UI thread: sends these rectangles of a window-sized picture (pixels
-    // 0x00RRGGBB, `pitch` bytes a row) to the window, the whole picture
-    // when `count` is 0, and returns without waiting; the picture may be
-    // changed again at once.
-    virtual void Show(const std::uint32_t* pixels, int width, int height, int pitch, const SDL_Rect* rects,
-                      int count) = 0;
+    // UI thread: sends these rectangles of a picture (pixels 0x00RRGGBB,
+    // `pitch` bytes a row) whose top-left lies at (left, top) of the
+    // window, the whole picture when `count` is 0, and returns without
+    // waiting; the picture may be changed again at once.
+    virtual void Show(const std::uint32_t* pixels, int width, int height, int pitch, int left, int top,
+                      const SDL_Rect* rects, int count) = 0;
+    // UI thread: paints this rectangle of the window black.
+    virtual void Black(const SDL_Rect& r) = 0;
 };
 
 // Null unless the window is on X11 and its pixels are 0x00RRGGBB in 32 bits

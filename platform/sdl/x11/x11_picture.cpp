@@ -102,7 +102,7 @@ public:
 
     // Sends one rectangle through the ring; false when it is larger than
     // the whole ring.
-    bool Send(Drawable target, GC gc, const char* pixels, int pitch, int depth, const SDL_Rect& r) {
+    bool Send(Drawable target, GC gc, const char* pixels, int pitch, int depth, const SDL_Rect& r, int left, int top) {
         std::size_t rowBytes = std::size_t(r.w) * 4;
         std::size_t bytes = rowBytes * r.h;
         if (bytes > kRingBytes) return false;
@@ -116,7 +116,7 @@ public:
             std::memcpy(room + y * rowBytes, pixels + std::size_t(r.y + y) * pitch + std::size_t(r.x) * 4, rowBytes);
         XImage image = ImageOver(room, r.w, r.h, int(rowBytes), depth);
         image.obdata = reinterpret_cast<char*>(&segment_);
-        XShmPutImage(display_, target, gc, &image, 0, 0, r.x, r.y, r.w, r.h, False);
+        XShmPutImage(display_, target, gc, &image, 0, 0, left + r.x, top + r.y, r.w, r.h, False);
         head_ = (head_ + bytes + 63) & ~std::size_t(63);
         return true;
     }
@@ -140,7 +140,7 @@ public:
           ring_(display) {}
     ~X11Picture() override { XFreeGC(display_, gc_); }
 
-    void Show(const std::uint32_t* pixels, int width, int height, int pitch, const SDL_Rect* rects,
+    void Show(const std::uint32_t* pixels, int width, int height, int pitch, int left, int top, const SDL_Rect* rects,
               int count) override {
         const SDL_Rect whole{0, 0, width, height};
         if (count == 0) {
@@ -151,10 +151,15 @@ public:
         for (int i = 0; i < count; ++i) {
             SDL_Rect r;  // never past the picture's edges, whatever the caller asks
             if (!SDL_IntersectRect(&rects[i], &whole, &r)) continue;
-            if (ring_.Usable() && ring_.Send(window_, gc_, image.data, pitch, depth_, r)) continue;
-            XPutImage(display_, window_, gc_, &image, r.x, r.y, r.x, r.y, r.w, r.h);
+            if (ring_.Usable() && ring_.Send(window_, gc_, image.data, pitch, depth_, r, left, top)) continue;
+            XPutImage(display_, window_, gc_, &image, r.x, r.y, left + r.x, top + r.y, r.w, r.h);
         }
         XFlush(display_);
+    }
+
+    void Black(const SDL_Rect& r) override {
+        XSetForeground(display_, gc_, 0);
+        XFillRectangle(display_, window_, gc_, r.x, r.y, unsigned(r.w), unsigned(r.h));
     }
 
 private:
