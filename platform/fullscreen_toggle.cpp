@@ -2,7 +2,7 @@
 
 std::optional<bool> TFullscreenToggle::Press(TMicros now) {
     wanted_ = !wanted_;
-    return Ask(now);
+    return Ask(now, false);
 }
 
 std::optional<bool> TFullscreenToggle::Shown(bool fullscreen, TMicros now) {
@@ -12,14 +12,18 @@ std::optional<bool> TFullscreenToggle::Shown(bool fullscreen, TMicros now) {
         return std::nullopt;
     }
     if (*asked_ == fullscreen) asked_.reset();
-    return Ask(now);
+    return Ask(now, false);
 }
 
-std::optional<bool> TFullscreenToggle::Ask(TMicros now) {
+std::optional<bool> TFullscreenToggle::Ask(TMicros now, bool retry) {
     if (asked_ && now - askedAt_ < kAnswerWait) return std::nullopt;  // wait for the answer
+    // Asked again, and again no answer: the window system ignores the
+    // requests (no window manager); no more asking until the next press.
+    bool ignored = asked_ && retry && retried_;
     asked_.reset();  // answered, or given up
-    if (wanted_ == shown_) return std::nullopt;
+    if (ignored || wanted_ == shown_) return std::nullopt;
     asked_ = wanted_;
     askedAt_ = now;
+    retried_ = retry;
     return wanted_;
 }

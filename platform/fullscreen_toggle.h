@@ -5,7 +5,7 @@
 // the final state always matches the number of presses. An answer that
 // never comes (a compositor that lets a request go unanswered while the
 // last change is under way) is given up after a while, and what the
-// presses ask for asked anew.
+// presses ask for asked anew, once.
 #pragma once
 #include <optional>
 
@@ -25,15 +25,16 @@ public:
     // When a request unanswered so far is given up (kNever: none is out);
     // then Retry says what to ask for instead.
     TMicros RetryAt() const { return asked_ ? askedAt_ + kAnswerWait : kNever; }
-    std::optional<bool> Retry(TMicros now) { return Ask(now); }
+    std::optional<bool> Retry(TMicros now) { return asked_ ? Ask(now, true) : std::nullopt; }
     // The state the presses so far ask for.
     bool Wanted() const { return wanted_; }
 
 private:
-    std::optional<bool> Ask(TMicros now);
+    std::optional<bool> Ask(TMicros now, bool retry);
 
     bool wanted_ = false;          // by the presses
     bool shown_ = false;           // as the window system last said
     std::optional<bool> asked_;    // the request not yet answered
     TMicros askedAt_ = 0;
+    bool retried_ = false;         // that request is itself a retry
 };

@@ -15,7 +15,7 @@ struct Step {
 };
 
 // The requests sent, as "F" (fullscreen) and "w" (windowed), in order.
-std::string Requests(const std::vector<Step>& steps, bool* wanted = nullptr) {
+std::string Requests(const std::vector<Step>& steps, bool* wanted = nullptr, TMicros* retryAt = nullptr) {
     TFullscreenToggle toggle;
     std::string sent;
     for (const Step& s : steps) {
@@ -25,6 +25,7 @@ std::string Requests(const std::vector<Step>& steps, bool* wanted = nullptr) {
         if (ask) sent += *ask ? "F" : "w";
     }
     if (wanted) *wanted = toggle.Wanted();
+    if (retryAt) *retryAt = toggle.RetryAt();
     return sent;
 }
 
@@ -54,6 +55,10 @@ TEST(FullscreenToggle, PressesFasterThanTheAnswersEndInTheStateTheyCountTo) {
          {{0, 'p'}, {30 * ms, 'F'}, {40 * ms, 'p'}, {50 * ms, 'p'}, {60 * ms, 'p'}, {500 * ms, 'r'}, {1040 * ms, 'r'},
           {1100 * ms, 'w'}},
          "Fww", false},
+        {"a window system that never answers: asked once more, then left alone until the next press",
+         {{0, 'p'}, {1000 * ms, 'r'}, {2000 * ms, 'r'}, {3000 * ms, 'r'}, {3100 * ms, 'p'}, {3200 * ms, 'p'}}, "FFF",
+         true},
+        {"left alone: no retry is due", {{0, 'p'}, {1000 * ms, 'r'}, {2000 * ms, 'r'}, {9000 * ms, 'r'}}, "FF", true},
         {"an answer that never comes, then a press back: asked anew",
          {{0, 'p'}, {3 * ms, 'p'}, {6 * ms, 'p'}, {1500 * ms, 'w'}}, "FF", true},
     };
@@ -62,6 +67,9 @@ TEST(FullscreenToggle, PressesFasterThanTheAnswersEndInTheStateTheyCountTo) {
         EXPECT_EQ(Requests(c.steps, &wanted), c.sent) << c.what;
         EXPECT_EQ(wanted, c.wanted) << c.what;
     }
+    TMicros retryAt = 0;
+    Requests({{0, 'p'}, {1000 * ms, 'r'}, {2000 * ms, 'r'}}, nullptr, &retryAt);
+    EXPECT_EQ(retryAt, kNever) << "a window system that ignores the requests is not asked again and again";
 }
 
 }  // namespace
