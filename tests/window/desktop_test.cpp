@@ -129,10 +129,9 @@ TEST_P(GameOnScreen, ScalesAndPlacesTheWindowToFit) {
     ASSERT_TRUE(watch);
     ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
     ASSERT_TRUE(game.Started()) << game.StartError();
-    std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
-    ASSERT_TRUE(x);
-    std::optional<Window> w = server.WaitForGameWindow(*x, game);
-    ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
+    std::unique_ptr<XClient> x;
+    std::optional<Window> w;
+    ASSERT_NO_FATAL_FAILURE(server.ConnectAndWaitForGameWindow(game, x, w));
     // Scaled and placed from the moment it first shows, and so it stays.
     std::optional<FirstMap> first = watch->WaitForFirstMap(*w, Clock::now() + kReaction);
     ASSERT_TRUE(first) << "the window's first map was not seen";

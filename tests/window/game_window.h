@@ -424,6 +424,15 @@ public:
         environment.push_back("DISPLAY=" + name_);
         return environment;
     }
+    // Connects the test to this server as `x` and waits for the game's
+    // window there, as `w`.
+    void ConnectAndWaitForGameWindow(ChildProcess& game, std::unique_ptr<XClient>& x,
+                                     std::optional<Window>& w) const {
+        x = XClient::Connect(name_.c_str());
+        ASSERT_TRUE(x);
+        w = WaitForGameWindow(*x, game);
+        ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
+    }
     // Waits for the game's window on this server.
     std::optional<Window> WaitForGameWindow(XClient& x, ChildProcess& game) const {
         return x.WaitForNewWindow(game.Pid(), kGameCaption, {}, Clock::now() + kWindowAppears,

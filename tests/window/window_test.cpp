@@ -426,10 +426,9 @@ TEST(GameInAWindowTooLargeForItsMemory, ShowsTheSceneInTheMiddleBlackAroundAndSa
     if (std::optional<std::string> why = server.Start({"-screen", "0", "8000x6000x24"})) GTEST_SKIP() << *why;
     ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
     ASSERT_TRUE(game.Started()) << game.StartError();
-    std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
-    ASSERT_TRUE(x);
-    std::optional<Window> w = server.WaitForGameWindow(*x, game);
-    ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
+    std::unique_ptr<XClient> x;
+    std::optional<Window> w;
+    ASSERT_NO_FATAL_FAILURE(server.ConnectAndWaitForGameWindow(game, x, w));
     ASSERT_TRUE(LimitMemory(game.Pid(), 100 * 1024)) << "the game's memory cannot be limited";
     constexpr int kWide = 7900, kHigh = 5900;
     ASSERT_FALSE(RunTool({"env", "DISPLAY=" + server.Name(), "xdotool", "windowmove", std::to_string(*w), "0", "0",
@@ -500,10 +499,9 @@ TEST(GameOnADenseDisplay, ShowsTheSceneTwiceAsLargeAndCrisp) {
     ASSERT_TRUE(watch);
     ChildProcess game({KELVARO_BINARY}, server.GameEnvironment());
     ASSERT_TRUE(game.Started()) << game.StartError();
-    std::unique_ptr<XClient> x = XClient::Connect(server.Name().c_str());
-    ASSERT_TRUE(x);
-    std::optional<Window> w = server.WaitForGameWindow(*x, game);
-    ASSERT_TRUE(w) << "the game's window did not appear; its stderr: " << game.Errors();
+    std::unique_ptr<XClient> x;
+    std::optional<Window> w;
+    ASSERT_NO_FATAL_FAILURE(server.ConnectAndWaitForGameWindow(game, x, w));
     std::optional<FirstMap> first = watch->WaitForFirstMap(*w, Clock::now() + kReaction);
     ASSERT_TRUE(first) << "the window's first map was not seen";
     EXPECT_EQ(first->width, 2 * 1073) << "the window first showed at this width";
