@@ -16,8 +16,9 @@ public:
     TSurface& Surface() { return surface_; }
     int Width() const { return surface_.Width(); }
     int Height() const { return surface_.Height(); }
-    // Whether a point of the box (in its own pixels) lies on OK.
-    bool OnOk(int x, int y) const { return ok_.BoundsRect().Contains(x, y); }
+    // Whether the left button, going down or up at a point of the box (in
+    // its own pixels), closes it: let go on OK, as a button clicks.
+    bool ClosedByClick(bool down, int x, int y) const { return !down && ok_.BoundsRect().Contains(x, y); }
     // Paints the whole box afresh.
     void Paint();
 

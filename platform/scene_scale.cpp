@@ -146,18 +146,3 @@ void TSceneScaler::PaintCrispRow(const TColor* sceneRow, int from, int to, TColo
         phase = 0;
     }
 }
-
-std::vector<TSize> RoomsToTry(int windowWidth, int windowHeight, int sceneWidth, int sceneHeight) {
-    std::vector<TSize> rooms;
-    if (windowWidth <= 0 || windowHeight <= 0) return rooms;
-    double width = windowWidth, height = windowHeight;
-    for (;;) {
-        int w = int(width), h = int(height);
-        if (w <= sceneWidth || h <= sceneHeight || w < 1 || h < 1) break;
-        rooms.push_back({w, h});
-        width *= 0.75;
-        height *= 0.75;
-    }
-    rooms.push_back({std::min(windowWidth, sceneWidth), std::min(windowHeight, sceneHeight)});
-    return rooms;
-}

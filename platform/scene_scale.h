@@ -33,13 +33,6 @@ constexpr double kCrispShare = 0.85;
 // An empty room gets an empty fit.
 TSceneFit FitScene(int sceneWidth, int sceneHeight, int roomWidth, int roomHeight);
 
-// The rooms to ask for, largest first, when a window's pixels may not all
-// be had (a memory limit, a window of 8000 x 8000): the window's own size,
-// then the same shape at 3/4 of the last each time, down to the scene's
-// size; the last fits within the scene and the window both. A backend
-// shows the room it gets centred in the window, black around it.
-std::vector<TSize> RoomsToTry(int windowWidth, int windowHeight, int sceneWidth, int sceneHeight);
-
 // Paints the room's pixels from the scene, by a fit. Keeps the weights of
 // each row and column, so a frame costs only the pixels that changed.
 class TSceneScaler {

@@ -3,8 +3,8 @@
 // boxes (sdl_boxes.h).
 //
 // Implemented features:
-//  - one game window showing the surface at any size by the rule of
-//    scene_scale.h (crisp blocks on a dense screen, smooth where they would
+//  - one game window showing the surface at any size by the core's view
+//    (scene_view.h: crisp blocks on a dense screen, smooth where they would
 //    leave much room unused), fullscreen through the window manager; its
 //    icon; typed characters and the keys of sdl_keyboard.h; the left mouse
 //    button; expose and resize; gamepads (sdl_pads.h)
@@ -231,10 +231,8 @@ private:
     void TranslateMouse(const SDL_MouseButtonEvent& m) {
         if (m.button != SDL_BUTTON_LEFT) return;
         if (boxes_->TranslateMouse(m, pending_) || !IsMain(m.windowID)) return;
-        // Off the scene (on the black around it) a click lands nowhere.
-        int x = -1, y = -1;
-        if (!window_->ToScene(m.x, m.y, x, y)) x = y = -1;
-        pending_.Push(m.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, x, y);
+        TScenePoint at = window_->ToScene(m.x, m.y);
+        pending_.Push(m.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, at.X, at.Y);
     }
 
     void TranslateWindow(const SDL_WindowEvent& w) {

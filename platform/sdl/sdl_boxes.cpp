@@ -80,8 +80,8 @@ void TSdlBoxes::Paint(Box& box) {
 bool TSdlBoxes::TranslateMouse(const SDL_MouseButtonEvent& m, TEventQueue& out) {
     Box* box = Find(m.windowID);
     if (!box) return false;
-    if (m.button == SDL_BUTTON_LEFT && m.type == SDL_MOUSEBUTTONUP &&
-        box->picture->OnOk(m.x / box->scale, m.y / box->scale))
+    if (m.button == SDL_BUTTON_LEFT &&
+        box->picture->ClosedByClick(m.type == SDL_MOUSEBUTTONDOWN, m.x / box->scale, m.y / box->scale))
         out.Push(TInputEvent::CloseBox);
     return true;
 }

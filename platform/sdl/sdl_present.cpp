@@ -5,7 +5,7 @@
 
 #include "application.h"
 #include "backend.h"
-#include "scene_scale.h"
+#include "scene_view.h"
 #include "x11/x11.h"
 
 namespace {

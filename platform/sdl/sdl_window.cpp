@@ -100,26 +100,20 @@ void TSdlWindow::ShowIcon(const TIcon& icon) {
 
 // ---- Presenting ----------------------------------------------------------
 
-// The room is the window's pixels, whatever their size: the scene by the
-// one rule (scene_scale.h), black around.
-bool TSdlWindow::FitTo(const TSurface& scene, const SDL_Surface* target) {
-    scene_ = &scene;
-    if (fitted_ && target->w == roomWidth_ && target->h == roomHeight_) return false;
-    fitted_ = true;
-    roomWidth_ = target->w;
-    roomHeight_ = target->h;
-    scaler_.SetFit(scene.Width(), scene.Height(), roomWidth_, roomHeight_,
-                   FitScene(scene.Width(), scene.Height(), roomWidth_, roomHeight_));
-    return true;
+namespace {
+
+TRoom RoomOf(SDL_Surface* pixels) {
+    return {static_cast<TColor*>(pixels->pixels), pixels->pitch / 4, pixels->w, pixels->h, TPixelOrder::Xrgb};
 }
 
-// The scaler paints pixels 0x00RRGGBB: straight into a window that takes
+}  // namespace
+
+// The view paints pixels 0x00RRGGBB: straight into a window that takes
 // them, else into a room-sized picture of ours that SDL then converts.
-void TSdlWindow::PaintRoom(const TSurface& scene, const TRect& room, SDL_Surface* target) {
-    SDL_Rect rect{room.Left, room.Top, room.Right - room.Left, room.Bottom - room.Top};
+void TSdlWindow::PaintRoom(const std::vector<TRect>& rects, SDL_Surface* target) {
     if (target->format->format == SDL_PIXELFORMAT_RGB888) {
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-        scaler_.Paint(scene, room, static_cast<TColor*>(target->pixels), target->pitch / 4);
+        view_.PaintRoom(*scene_, rects, RoomOf(target));
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         return;
     }
@@ -128,32 +122,33 @@ void TSdlWindow::PaintRoom(const TSurface& scene, const TRect& room, SDL_Surface
         staging_ = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888);
         if (!staging_) return;
     }
-    scaler_.Paint(scene, room, static_cast<TColor*>(staging_->pixels), staging_->pitch / 4);
-    SDL_BlitSurface(staging_, &rect, target, &rect);
+    view_.PaintRoom(*scene_, rects, RoomOf(staging_));
+    for (const TRect& r : rects) {
+        SDL_Rect rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+        SDL_BlitSurface(staging_, &rect, target, &rect);
+    }
 }
 
 void TSdlWindow::Present(TSurface& scene, const std::vector<TRect>& changed) {
     SDL_Surface* target = presenter_->Pixels();
     if (!target) return;
-    if (FitTo(scene, target)) {  // a new room: all of it, black around the scene
-        PaintRoom(scene, {0, 0, roomWidth_, roomHeight_}, target);
+    scene_ = &scene;
+    if (view_.Fit(scene, target->w, target->h)) {  // a new room: all of it, black around the scene
+        PaintRoom({{0, 0, target->w, target->h}}, target);
         presenter_->Show(nullptr, 0);
         return;
     }
-    std::vector<SDL_Rect> rects;
-    for (const TRect& r : changed) {
-        TRect room = scaler_.RoomRect(r);
-        if (room.Empty()) continue;
-        PaintRoom(scene, room, target);
-        rects.push_back({room.Left, room.Top, room.Right - room.Left, room.Bottom - room.Top});
-    }
-    if (!rects.empty()) presenter_->Show(rects.data(), int(rects.size()));
+    std::vector<TRect> rects = view_.RoomRects(changed);
+    if (rects.empty()) return;
+    PaintRoom(rects, target);
+    std::vector<SDL_Rect> shown;
+    for (const TRect& r : rects) shown.push_back({r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
+    presenter_->Show(shown.data(), int(shown.size()));
 }
 
-bool TSdlWindow::ToScene(int x, int y, int& sceneX, int& sceneY) const {
-    if (!scene_) return false;
+TScenePoint TSdlWindow::ToScene(int x, int y) const {
     SDL_Point origin = presenter_->RoomOrigin();
-    return scaler_.Fit().ToScene(x - origin.x, y - origin.y, scene_->Width(), scene_->Height(), sceneX, sceneY);
+    return view_.ToScene(x - origin.x, y - origin.y);
 }
 
 void TSdlWindow::ShowAll() { presenter_->Show(nullptr, 0); }
@@ -164,8 +159,8 @@ bool TSdlWindow::Refit() {
     // The scene as it stands until its repaint comes: during a blast that
     // is held back, and the window would show nothing of the game meanwhile.
     if (scene_) {
-        FitTo(*scene_, target);
-        PaintRoom(*scene_, {0, 0, roomWidth_, roomHeight_}, target);
+        view_.Fit(*scene_, target->w, target->h);
+        PaintRoom({{0, 0, target->w, target->h}}, target);
     } else {
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     }

@@ -10,7 +10,7 @@
 
 #include "form.h"
 #include "fullscreen_toggle.h"
-#include "scene_scale.h"
+#include "scene_view.h"
 #include "sdl_present.h"
 #include "sdl_video.h"
 #include "surface.h"
@@ -35,8 +35,8 @@ public:
     // under the SDL window (the first one is destroyed).
     unsigned long XWindow() const { return xWindow_; }
 
-    // Presenting: the scene fills the window's pixels by the one rule of
-    // scene_scale.h (crisp blocks or smooth, centred, black around).
+    // Presenting: the scene fills the window's pixels as the core's view
+    // fits it (scene_view.h: crisp blocks or smooth, centred, black around).
     // Shows the changed parts of the scene.
     void Present(TSurface& scene, const std::vector<TRect>& changed);
     // Shows the whole window again as it last was (after an expose).
@@ -45,8 +45,8 @@ public:
     // as it stands, until it is repainted. False when the window has no
     // pixels to show.
     bool Refit();
-    // The scene pixel under a window point (the mouse's); false off the scene.
-    bool ToScene(int x, int y, int& sceneX, int& sceneY) const;
+    // The scene pixel under a window point (the mouse's), or nowhere.
+    TScenePoint ToScene(int x, int y) const;
 
     // A fullscreen press: into fullscreen through the window manager, or
     // back to the window's own size and place. Presses faster than the
@@ -66,19 +66,15 @@ private:
     void FitToScreen(const TForm& form);
     void PlaceWithinFrame(const TForm& form);
     void ShowIcon(const TIcon& icon);
-    // Fits the scaler to the window's pixels; true when their size changed.
-    bool FitTo(const TSurface& scene, const SDL_Surface* target);
-    void PaintRoom(const TSurface& scene, const TRect& room, SDL_Surface* target);
+    void PaintRoom(const std::vector<TRect>& rects, SDL_Surface* target);
 
     void AskFullscreen(std::optional<bool> fullscreen);
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<TSdlPresenter> presenter_;
     TFullscreenToggle fullscreen_;
-    TSceneScaler scaler_;
+    TSceneView view_;
     const TSurface* scene_ = nullptr;  // the form's, once presented
-    bool fitted_ = false;  // the scaler has been fitted to a room
-    int roomWidth_ = 0, roomHeight_ = 0;  // the window's pixels the scaler is fitted to
     SDL_Surface* staging_ = nullptr;  // where the window's pixels are not 0x00RRGGBB
     unsigned long xWindow_ = 0;
     int scale_ = 1;

@@ -44,7 +44,7 @@ void WaylandBackend::Button(uint32_t button, bool down) {
     if (button != BTN_LEFT) return;
     for (const auto& box : boxes_)
         if (box->window->Is(pointerSurface_)) {
-            if (!down && box->picture->OnOk(pointerX_, pointerY_)) pending_.Push(TInputEvent::CloseBox);
+            if (box->picture->ClosedByClick(down, pointerX_, pointerY_)) pending_.Push(TInputEvent::CloseBox);
             return;
         }
     if (!window_ || !window_->Is(pointerSurface_)) return;

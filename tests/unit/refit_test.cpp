@@ -58,11 +58,8 @@ TEST(SdlWindow, AResizeKeepsTheSceneShownUntilItIsRepainted) {
         EXPECT_EQ(Shown(window.Sdl(), 348, 148), clRed);
         EXPECT_EQ(Shown(window.Sdl(), 49, 75), clBlack) << "left of the scene";
         EXPECT_EQ(Shown(window.Sdl(), 350, 75), clBlack) << "right of the scene";
-        int x = 0, y = 0;
-        ASSERT_TRUE(window.ToScene(349, 149, x, y));
-        EXPECT_EQ(x, 199);
-        EXPECT_EQ(y, 99);
-        EXPECT_FALSE(window.ToScene(30, 75, x, y)) << "a click on the black landed on the scene";
+        EXPECT_EQ(window.ToScene(349, 149), (TScenePoint{199, 99}));
+        EXPECT_EQ(window.ToScene(30, 75), TScenePoint{}) << "a click on the black landed on the scene";
     }
     SDL_Quit();
 }

@@ -168,28 +168,3 @@ TEST(SceneFit, ClicksLandOnTheScenePixelUnderThem) {
 
 }  // namespace
 
-namespace {
-
-// The rooms a backend asks for when the whole window's pixels cannot be
-// had: largest first, the window's shape, never below the scene's size
-// unless the window is smaller.
-TEST(RoomsToTry, ShrinkFromTheWindowToTheScene) {
-    const struct {
-        int width, height;
-        std::vector<TSize> rooms;
-    } cases[] = {
-        {1073, 721, {{1073, 721}}},
-        {800, 600, {{800, 600}}},
-        {1500, 1000, {{1500, 1000}, {1125, 750}, {1073, 721}}},
-        {8000, 800, {{8000, 800}, {1073, 721}}},
-        {0, 600, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RoomsToTry(c.width, c.height, 1073, 721), c.rooms) << c.width << " x " << c.height;
-    std::vector<TSize> huge = RoomsToTry(8000, 8000, 1073, 721);
-    ASSERT_GT(huge.size(), 2u);
-    for (std::size_t i = 1; i < huge.size(); ++i)
-        EXPECT_LT(huge[i].Width * std::int64_t(huge[i].Height), huge[i - 1].Width * std::int64_t(huge[i - 1].Height));
-}
-
-}  // namespace
