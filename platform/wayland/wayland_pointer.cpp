@@ -39,7 +39,7 @@ void WaylandBackend::PointerMoved(wl_fixed_t x, wl_fixed_t y) {
 }
 
 // A box's point is a box pixel: the compositor's scale lies in its
-// buffers alone. The game window's is mapped by its fit.
+// buffers alone. The game window's is mapped by its view.
 void WaylandBackend::Button(uint32_t button, bool down) {
     if (button != BTN_LEFT) return;
     for (const auto& box : boxes_)
@@ -48,10 +48,8 @@ void WaylandBackend::Button(uint32_t button, bool down) {
             return;
         }
     if (!window_ || !window_->Is(pointerSurface_)) return;
-    // The scene lies where the window's fit puts it; off it a click lands nowhere.
-    int x = -1, y = -1;
-    if (!window_->ToPicture(pointerExactX_, pointerExactY_, x, y)) x = y = -1;
-    pending_.Push(down ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, x, y);
+    TScenePoint at = window_->ToScene(pointerExactX_, pointerExactY_);
+    pending_.Push(down ? TInputEvent::MouseDown : TInputEvent::MouseUp, 0, at.X, at.Y);
 }
 
 const wl_pointer_listener WaylandBackend::kPointerEvents = {

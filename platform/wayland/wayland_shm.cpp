@@ -56,25 +56,14 @@ void TShmPicture::SetLayout(int width, int height, int scale) {
     CommitIfReady();
 }
 
-// The picture in the window's buffer pixels by the one rule of
-// scene_scale.h: crisp blocks of the compositor's scale where the window
-// has the picture's size, else whatever the window's size asks for.
+// The picture in the window's buffer pixels: crisp blocks of the
+// compositor's scale where the window has the picture's size, else
+// whatever the window's size asks for.
 void TShmPicture::Fit(const TSurface& picture) {
-    if (picture.Width() == fittedWidth_ && picture.Height() == fittedHeight_ && width_ == fittedRoomWidth_ &&
-        height_ == fittedRoomHeight_)
-        return;
-    fittedWidth_ = picture.Width(), fittedHeight_ = picture.Height();
-    fittedRoomWidth_ = width_, fittedRoomHeight_ = height_;
-    scaler_.SetFit(picture.Width(), picture.Height(), width_, height_,
-                   FitScene(picture.Width(), picture.Height(), width_, height_));
-    pendingAll_ = true;
+    if (view_.Fit(picture, width_, height_)) pendingAll_ = true;
 }
 
-bool TShmPicture::ToPicture(double x, double y, int& pictureX, int& pictureY) const {
-    if (!picture_) return false;
-    return scaler_.Fit().ToScene(int(x * scale_), int(y * scale_), picture_->Width(), picture_->Height(), pictureX,
-                                 pictureY);
-}
+TScenePoint TShmPicture::ToScene(double x, double y) const { return view_.ToScene(int(x * scale_), int(y * scale_)); }
 
 void TShmPicture::SetReady() {
     ready_ = true;
@@ -86,11 +75,8 @@ void TShmPicture::Show(const TSurface& picture, const std::vector<TRect>& change
     picture_ = &picture;
     Fit(picture);
     if (changed.empty()) pendingAll_ = true;
-    for (const TRect& c : changed) {
-        if (pendingAll_) break;
-        // In buffer pixels, within the window.
-        AddChangedRect(pending_, scaler_.RoomRect(c).Intersect({0, 0, width_, height_}), kMostRects);
-    }
+    if (!pendingAll_)
+        for (const TRect& r : view_.RoomRects(changed)) AddChangedRect(pending_, r, kMostRects);
     CommitIfReady();
 }
 
@@ -141,19 +127,18 @@ void TShmPicture::Damage(const TRect& r) {
     wl_surface_damage(surface_, r.Left / s, r.Top / s, (r.Right + s - 1) / s - r.Left / s, (r.Bottom + s - 1) / s - r.Top / s);
 }
 
+// What changed since the buffer was last shown, and what is to be shown
+// now: the picture where the fit puts it, black around it.
 void TShmPicture::BringUpToDate(Buffer& buffer) {
-    if (buffer.allStale || pendingAll_) {
-        Copy(buffer, {0, 0, width_, height_});
-    } else {
-        for (const TRect& r : buffer.stale) Copy(buffer, r);
-        for (const TRect& r : pending_) Copy(buffer, r);
+    std::vector<TRect> stale{{0, 0, width_, height_}};
+    if (!buffer.allStale && !pendingAll_) {
+        stale = buffer.stale;
+        stale.insert(stale.end(), pending_.begin(), pending_.end());
     }
+    view_.PaintRoom(*picture_, stale, {buffer.pixels, width_, width_, height_, TPixelOrder::Xrgb});
     buffer.stale.clear();
     buffer.allStale = false;
 }
-
-// The picture where the fit puts it, black around it.
-void TShmPicture::Copy(Buffer& buffer, const TRect& r) { scaler_.Paint(*picture_, r, buffer.pixels, width_); }
 
 TShmPicture::Buffer* TShmPicture::FreeBuffer() {
     for (auto& b : buffers_)

@@ -1,7 +1,7 @@
 // A window's pixels on Wayland through shared memory (wl_shm), never GL.
 //
-// The window shows a picture (the scene, a help box) by the one rule of
-// scene_scale.h, black around it: in a window of the picture's size each
+// The window shows a picture (the scene, a help box) as the core's view
+// fits it (scene_view.h), black around it: in a window of the picture's size each
 // picture pixel is a block of scale x scale buffer pixels (the compositor's
 // scale: whole numbers, crisp); maximised or fullscreen, whatever the
 // window's size asks for. Changed
@@ -9,12 +9,13 @@
 // the compositor at a time: what changes meanwhile goes out when its frame
 // callback comes, so the compositor's own pace sets ours. A buffer the
 // compositor still reads is never written: each buffer remembers what
-// changed since it was last shown and is brought up to date when next used.
+// changed since it was last shown and the view brings it up to date when
+// it is next used.
 #pragma once
 #include <memory>
 #include <vector>
 
-#include "scene_scale.h"
+#include "scene_view.h"
 #include "surface.h"
 
 struct wl_display;
@@ -40,8 +41,8 @@ public:
     // ready.
     void Show(const TSurface& picture, const std::vector<TRect>& changed);
     // The picture's pixel under a point of the window (in points, as the
-    // pointer counts); false off the picture.
-    bool ToPicture(double x, double y, int& pictureX, int& pictureY) const;
+    // pointer counts), or nowhere.
+    TScenePoint ToScene(double x, double y) const;
 
 private:
     struct Buffer;
@@ -51,7 +52,6 @@ private:
     bool HasPending() const { return pendingAll_ || !pending_.empty(); }
     void Damage(const TRect& r);
     void BringUpToDate(Buffer& buffer);
-    void Copy(Buffer& buffer, const TRect& r);
     Buffer* FreeBuffer();
     std::unique_ptr<Buffer> MakeBuffer();
 
@@ -63,8 +63,7 @@ private:
     const TSurface* picture_ = nullptr;
     int width_ = 0, height_ = 0;  // buffer pixels
     int scale_ = 1;
-    TSceneScaler scaler_;
-    int fittedWidth_ = 0, fittedHeight_ = 0, fittedRoomWidth_ = 0, fittedRoomHeight_ = 0;
+    TSceneView view_;
     bool ready_ = false;
     std::vector<TRect> pending_;  // changed, not yet committed
     bool pendingAll_ = true;

@@ -69,9 +69,7 @@ void TWaylandWindow::Show(const TSurface& picture, const std::vector<TRect>& cha
     picture_->Show(picture, changed);
 }
 
-bool TWaylandWindow::ToPicture(double x, double y, int& pictureX, int& pictureY) const {
-    return picture_->ToPicture(x, y, pictureX, pictureY);
-}
+TScenePoint TWaylandWindow::ToScene(double x, double y) const { return picture_->ToScene(x, y); }
 
 // The toplevel's fullscreen request; leaving it, the compositor gives the
 // window back its size (or lets it choose: its natural size) and place.

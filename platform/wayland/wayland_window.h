@@ -13,6 +13,7 @@
 
 #include "clock.h"
 #include "fullscreen_toggle.h"
+#include "scene_view.h"
 #include "surface.h"
 #include "wayland_shm.h"
 
@@ -55,10 +56,10 @@ public:
     bool Configured() const { return configured_; }
 
     // Shows these rectangles of `picture` (all of it when `changed` is
-    // empty), fitted to the window by the rule of scene_scale.h, black around.
+    // empty), fitted to the window by the core's view (scene_view.h), black around.
     void Show(const TSurface& picture, const std::vector<TRect>& changed);
-    // The picture's pixel under a point of the window; false off the picture.
-    bool ToPicture(double x, double y, int& pictureX, int& pictureY) const;
+    // The picture's pixel under a point of the window, or nowhere.
+    TScenePoint ToScene(double x, double y) const;
     // A fullscreen press: into fullscreen or back, through the toplevel's
     // request; presses faster than the compositor answers are coalesced.
     void ToggleFullscreen();
