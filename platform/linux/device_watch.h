@@ -2,7 +2,7 @@
 // a thread of its own sleeps in poll() on the pads' device nodes and on
 // /dev/input (a pad plugged in or out), and tells the UI thread through
 // `changed` when one of them has something. SDL reads the devices only
-// when asked (sdl/sdl_pads.h); this says when to ask. No pad and no
+// when asked (pads_sdl.h); this says when to ask. No pad and no
 // plugging: the thread sleeps for good, no timer ticks.
 #pragma once
 #include <functional>

@@ -7,7 +7,7 @@
 //    (scene_view.h: crisp blocks on a dense screen, smooth where they would
 //    leave much room unused), fullscreen through the window manager; its
 //    icon; typed characters and the keys of sdl_keyboard.h; the left mouse
-//    button; expose and resize; gamepads (sdl_pads.h)
+//    button; expose and resize; gamepads (linux/pads_sdl.h)
 //  - help boxes as small windows of our own, nested, closed by OK, Return,
 //    Space, Escape or the window's close button
 //  - the end signals (SIGTERM, SIGINT, SIGHUP) as a close of the game window
@@ -22,7 +22,7 @@
 //  - the right and middle mouse buttons, the mouse wheel, keys beyond those
 //    of sdl_keyboard.h; a box destroyed from outside is seen on X11 only
 //  - native Wayland: the Wayland backend shows the game there
-//    (linux/desktop.h chooses)
+//    (linux_desktop/desktop.h chooses)
 #include "sdl_backend.h"
 
 #include <SDL.h>
@@ -34,11 +34,11 @@
 #include <thread>
 
 #include "form.h"
+#include "linux/pads_sdl.h"
 #include "linux/process_posix.h"
 #include "own_process.h"
 #include "sdl_boxes.h"
 #include "sdl_keyboard.h"
-#include "sdl_pads.h"
 #include "sdl_video.h"
 #include "sdl_window.h"
 #include "x11/x11.h"

@@ -9,6 +9,6 @@
 #include "backend.h"
 
 // The backend on the compositor WAYLAND_DISPLAY names (wayland-0 when
-// unset; linux/desktop.h chooses when); throws TPlatformError when it
+// unset; linux_desktop/desktop.h chooses when); throws TPlatformError when it
 // cannot be reached.
 std::unique_ptr<TBackend> MakeWaylandBackend();

@@ -15,7 +15,7 @@
 //    frame, whose close button closes the game; resized or maximised at will
 //  - keys by their place through the compositor's keymap (wayland_keys.h),
 //    a held key's repeats at the compositor's pace, the left mouse button;
-//    gamepads through SDL, which needs no video for them (sdl/sdl_pads.h)
+//    gamepads through SDL, which needs no video for them (linux/pads_sdl.h)
 //  - help boxes as small toplevels of their own above the game window,
 //    closed by OK, Return, Space, Escape or their close button; a closed
 //    box's surface is destroyed, so the keyboard goes back to the window
@@ -40,8 +40,8 @@
 #include "box_picture.h"
 #include "form.h"
 #include "linux/fd_sleep.h"
+#include "linux/pads_sdl.h"
 #include "own_process.h"
-#include "sdl/sdl_pads.h"
 #include "wayland_keys.h"
 #include "wayland_window.h"
 

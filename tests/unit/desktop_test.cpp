@@ -2,7 +2,7 @@
 // start it from.
 #include <gtest/gtest.h>
 
-#include "linux/desktop.h"
+#include "linux_desktop/desktop.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // Gamepads on Linux through SDL's game-controller subsystem and its
-// database of pads, which need no SDL video: the SDL desktop and the native
-// Wayland backend both read their pads here, into the neutral state of
-// pad_state.h. SDL reads the devices only when asked; a watch of our own
-// (linux/device_watch.h) says when, so nothing runs while no pad is there
-// and nothing is plugged in.
+// database of pads, which need no SDL video: SDL is the pad library here,
+// below both desktops, and nothing here touches its video. The SDL desktop
+// and the native Wayland backend both read their pads here, into the
+// neutral state of pad_state.h. SDL reads the devices only when asked; a
+// watch of our own (device_watch.h) says when, so nothing runs while no pad
+// is there and nothing is plugged in.
 #pragma once
 #include <SDL.h>
 
@@ -14,7 +15,7 @@
 #include <set>
 
 #include "backend.h"
-#include "linux/device_watch.h"
+#include "device_watch.h"
 
 // What a game controller holds now, as the core reads pads.
 TPadState SdlPadState(SDL_GameController* controller);

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "sdl_pads.h"
+#include "linux/pads_sdl.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Which desktop shows the game on Linux: the SDL desktop (sdl/, X11 and
 // whatever else SDL drives) or the Wayland backend of its own (wayland/).
-// The two are peers; only this chooser knows both.
+// The two are peers; only this chooser, above both, knows both. What both
+// stand on (threads, process, the fd sleep, the pads through SDL) is in
+// linux/, which knows neither.
 #pragma once
 #include <string>
 

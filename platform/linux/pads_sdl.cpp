@@ -1,4 +1,4 @@
-#include "sdl_pads.h"
+#include "pads_sdl.h"
 
 #include <string>
 #include <vector>
