@@ -14,13 +14,16 @@
 //  - on X11 (x11/x11.h): the UI thread sleeps on the X connection itself
 //    (exact waits, a worker's Wake is one write), the timers' alarms
 //    (clock.h, TAlarm), the scene's pixels sent through Xlib without a
-//    round trip, windows destroyed from outside
+//    round trip, windows destroyed from outside; the keyboard going to
+//    another window, and a held key's repeats, as the X server tells them
 // Not implemented:
 //  - alarms without X11 (a build with KELVARO_X11=OFF): the
 //    scheduler wakes the UI thread instead, and SDL's wait counts whole
 //    milliseconds (the last stretch is slept exactly)
 //  - the right and middle mouse buttons, the mouse wheel, keys beyond those
-//    of sdl_keyboard.h; a box destroyed from outside is seen on X11 only
+//    of sdl_keyboard.h; a box destroyed from outside is seen on X11 only;
+//    elsewhere a Space held as the keyboard goes away still clicks (SDL
+//    lets go of it in the game's window before it says the keyboard went)
 //  - native Wayland: the Wayland backend shows the game there
 //    (linux_desktop/desktop.h chooses)
 #include "sdl_backend.h"
@@ -252,8 +255,13 @@ private:
     }
 
     // A window of ours destroyed from outside: a help box counts as closed,
-    // the game window as closed by the player.
+    // the game window as closed by the player. The keyboard as the X server
+    // tells it: SDL's SYSWM event comes right before the events SDL makes
+    // of the same X event, so the policy hears first that the keyboard went
+    // (before SDL's key-ups there) and which of SDL's fresh presses repeat.
     void TranslateSystemEvent(const SDL_SysWMmsg& message) {
+        keyboard_.SystemRepeats(keysDown_.Repeats(message));
+        if (window_ && X11KeyboardLeft(message, window_->XWindow())) keyboard_.KeyboardLost();
         bool fullscreen = false;
         if (window_ && !windowGone_ && X11StateChanged(message, window_->XWindow(), fullscreen))
             window_->FullscreenShown(fullscreen, clock_.Now());
@@ -294,6 +302,7 @@ private:
     bool windowGone_ = false;     // destroyed from outside: nothing more to show there
     bool mayHaveEvents_ = true;  // the display may have sent something not yet taken
     TKeyboard keyboard_;
+    TX11KeysDown keysDown_;  // as the X server says, to tell its repeats
     TEndSignalClose endSignal_;
     std::unique_ptr<TEndSignalWatch> signalWatch_;  // other displays only: wakes SDL on an end signal
     std::unique_ptr<TSdlPads> pads_;  // its watch wakes the loop: made once the wake can work

@@ -24,12 +24,12 @@ unsigned Mods(Uint16 mod) {
     return (mod & KMOD_CTRL ? kModCtrl : 0) | (mod & KMOD_LALT ? kModAlt : 0) | (mod & KMOD_GUI ? kModSuper : 0);
 }
 
-TKeyAction Action(const SDL_KeyboardEvent& key) {
-    if (key.type == SDL_KEYUP) return TKeyAction::Up;
-    return key.repeat ? TKeyAction::Repeat : TKeyAction::Down;
-}
-
 }  // namespace
+
+TKeyAction TKeyboard::Action(const SDL_KeyboardEvent& key) const {
+    if (key.type == SDL_KEYUP) return TKeyAction::Up;
+    return key.repeat || systemRepeats_ ? TKeyAction::Repeat : TKeyAction::Down;
+}
 
 TKey SdlKeyPlace(SDL_Scancode place) {
     for (const TPlace& p : kPlaces)

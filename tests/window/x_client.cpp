@@ -216,6 +216,30 @@ bool XClient::Focus(Window w, Clock::duration timeout) {
     }
 }
 
+void XClient::ListenToKeys(Window w) {
+    XSelectInput(display_, w, KeyPressMask | KeyReleaseMask);
+    XSync(display_, False);
+}
+
+void XClient::ForgetKeys() {
+    XSync(display_, False);
+    XEvent e;
+    while (XPending(display_)) XNextEvent(display_, &e);
+}
+
+bool XClient::WaitForKey(Window w, int type, const char* key, Clock::time_point deadline) {
+    KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(key));
+    for (;;) {
+        while (XPending(display_)) {
+            XEvent e;
+            XNextEvent(display_, &e);
+            if (e.type == type && e.xkey.window == w && e.xkey.keycode == code) return true;
+        }
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 void XClient::RequestClose(Window w) {
     XEvent e{};
     e.xclient.type = ClientMessage;

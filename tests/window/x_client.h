@@ -90,6 +90,15 @@ public:
     // Gives the window the keyboard focus and waits until the server has done so.
     bool Focus(Window w, Clock::duration timeout = 5s);
 
+    // The key presses and releases that reach a window, heard as the server
+    // sends them to every client listening there, the game's own windows too.
+    void ListenToKeys(Window w);
+    // Forgets what was heard so far.
+    void ForgetKeys();
+    // Waits for a KeyPress or KeyRelease (`type`) of the named key (an X
+    // keysym name, "space") reaching `w`; false when none came by the deadline.
+    bool WaitForKey(Window w, int type, const char* key, Clock::time_point deadline);
+
     // What a window manager's close button does: a WM_DELETE_WINDOW client message.
     void RequestClose(Window w);
 

@@ -35,6 +35,24 @@ unsigned long X11DestroyedWindow(const SDL_SysWMmsg& message);
 // (_NET_WM_STATE); `fullscreen` then tells whether it is fullscreen now.
 bool X11StateChanged(const SDL_SysWMmsg& message, unsigned long window, bool& fullscreen);
 
+// Whether an X event says `window` lost the keyboard. SDL lets go of the
+// keys held there before it says so itself, as key-ups in that window.
+bool X11KeyboardLeft(const SDL_SysWMmsg& message, unsigned long window);
+
+// The keys the X server has down, followed through its events: a press of
+// a key already down is the server's repeat. SDL, which lets go of the keys
+// held when the keyboard goes away, takes such a repeat for a fresh press:
+// a key held while the keyboard goes to another window and back, or held
+// down there and brought in.
+class TX11KeysDown {
+public:
+    // Follows one event; true when it is a press the server repeats.
+    bool Repeats(const SDL_SysWMmsg& message);
+
+private:
+    bool down_[256] = {};  // by X keycode
+};
+
 // The UI thread's sleep on the X connection itself: one exact wait per
 // step (SDL's wait counts whole milliseconds), woken from a worker by one
 // write instead of a message through the X server, and watching the

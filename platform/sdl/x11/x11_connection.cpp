@@ -117,3 +117,30 @@ bool X11StateChanged(const SDL_SysWMmsg& message, unsigned long window, bool& fu
     }
     return true;
 }
+
+bool X11KeyboardLeft(const SDL_SysWMmsg& message, unsigned long window) {
+    if (message.subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& event = message.msg.x11.event;
+    // NotifyInferior: the keyboard went to a window inside this one.
+    return event.type == FocusOut && event.xfocus.window == window && event.xfocus.detail != NotifyInferior;
+}
+
+bool TX11KeysDown::Repeats(const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& event = message.msg.x11.event;
+    switch (event.type) {
+        case KeymapNotify:
+            // Sent right after the keyboard comes into a window of ours: every
+            // key down now (keycodes start at 8; byte 0 carries none).
+            for (int code = 8; code < 256; ++code)
+                down_[code] = (event.xkeymap.key_vector[code / 8] >> (code % 8)) & 1;
+            return false;
+        case KeyPress: {
+            bool repeats = down_[event.xkey.keycode];
+            down_[event.xkey.keycode] = true;
+            return repeats;
+        }
+        case KeyRelease: down_[event.xkey.keycode] = false; return false;
+        default: return false;
+    }
+}

@@ -19,5 +19,7 @@ void X11Sync(void*) {}
 unsigned long X11WindowOf(SDL_Window*) { return 0; }
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg&) { return 0; }
 bool X11StateChanged(const SDL_SysWMmsg&, unsigned long, bool&) { return false; }
+bool X11KeyboardLeft(const SDL_SysWMmsg&, unsigned long) { return false; }
+bool TX11KeysDown::Repeats(const SDL_SysWMmsg&) { return false; }
 std::unique_ptr<TX11Sleep> MakeX11Sleep() { return nullptr; }
 std::unique_ptr<TX11Picture> MakeX11Picture(SDL_Window*) { return nullptr; }
