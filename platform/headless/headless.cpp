@@ -2,15 +2,39 @@
 
 #include <algorithm>
 
-void THeadlessBackend::Add(TMillis atMs, TInputEvent event) { script_.emplace(atMs * 1000, std::move(event)); }
+namespace {
 
-void THeadlessBackend::TypeKey(TMillis atMs, char key) {
-    // The keyboard as the desktop delivers it: Return and Tab are keys of
-    // their own, Space clicks a focused button when it comes up.
-    if (key == '\r') return Add(atMs, {TInputEvent::Return});
-    if (key == '\t') return Add(atMs, {TInputEvent::Tab});
-    Add(atMs, {TInputEvent::Char, key});
-    if (key == ' ') Add(atMs, {TInputEvent::SpaceUp});
+// The key that types a character, as the desktops report it.
+struct TTyping {
+    char typed;
+    TKey key;
+};
+
+constexpr TTyping kTypings[] = {
+    {'4', TKey::Top4},   {'5', TKey::Top5},       {'6', TKey::Top6},    {'\r', TKey::Return},
+    {'\t', TKey::Tab},   {' ', TKey::Space},      {'\b', TKey::Backspace}, {'\x1b', TKey::Escape},
+};
+
+TKey KeyTyping(char typed) {
+    for (const TTyping& t : kTypings)
+        if (t.typed == typed) return t.key;
+    return TKey::Other;
+}
+
+}  // namespace
+
+void THeadlessBackend::Add(TMillis atMs, TInputEvent event) {
+    script_.emplace(atMs * 1000, Scripted{std::move(event)});
+}
+
+void THeadlessBackend::KeyAt(TMillis atMs, const TKeyEvent& key, const std::string& text) {
+    script_.emplace(atMs * 1000, Scripted{{}, true, key, text});
+}
+
+void THeadlessBackend::TypeKey(TMillis atMs, char typed) {
+    TKey key = KeyTyping(typed);
+    KeyAt(atMs, {key, TKeyAction::Down}, std::string(1, typed));
+    KeyAt(atMs, {key, TKeyAction::Up});
 }
 
 void THeadlessBackend::ClickButtonAt(TMillis atMs, int x, int y) {
@@ -35,25 +59,49 @@ void THeadlessBackend::PadAt(TMillis atMs, int pad, const TPadState& state) {
 }
 
 bool THeadlessBackend::PollEvent(TInputEvent& event) {
-    auto first = script_.begin();
-    if (first == script_.end() || first->first > clock_.Now()) return false;
-    event = std::move(first->second);
-    script_.erase(first);
-    return true;
+    while (translated_.Empty()) {
+        auto first = script_.begin();
+        if (first == script_.end() || first->first > clock_.Now()) return false;
+        Scripted due = std::move(first->second);
+        script_.erase(first);
+        if (!due.isKey) {
+            event = std::move(due.event);
+            return true;
+        }
+        Translate(due);
+    }
+    return translated_.Pop(event);
 }
 
-TMicros THeadlessBackend::NextEventTime() { return script_.empty() ? kNever : script_.begin()->first; }
+// A key at its moment, as a desktop hands it on: to the box if one is open.
+void THeadlessBackend::Translate(const Scripted& key) {
+    TKeyTarget target = KeyTarget(TKeyTarget::Main, open_ > 0);
+    TKeyUse use = policy_.Key(key.key, target, translated_);
+    if (use == TKeyUse::Typed) policy_.Text(key.text.c_str(), target, translated_);
+}
+
+TMicros THeadlessBackend::NextEventTime() {
+    if (!translated_.Empty()) return clock_.Now();
+    return script_.empty() ? kNever : script_.begin()->first;
+}
+
+// A close, a pad's buttons, or a key that closes a box as the policy has it.
+bool THeadlessBackend::MayCloseBox(const Scripted& input) const {
+    if (!input.isKey) return input.event.kind == TInputEvent::CloseBox || input.event.kind == TInputEvent::Pad;
+    TInputPolicy asked = policy_;  // a copy: asking changes nothing
+    TEventQueue meaning;
+    asked.Key(input.key, TKeyTarget::Box, meaning);
+    auto closes = [](const TInputEvent& e) { return e.kind == TInputEvent::CloseBox; };
+    return std::any_of(meaning.begin(), meaning.end(), closes);
+}
 
 void THeadlessBackend::OpenMessageBox(const std::string& caption, const std::string& text) {
     Boxes.push_back({caption, text, clock_.Now()});
     ++open_;
-    // A box that no test means to close is closed at once, as if OK were
-    // pressed straight away: a test never hangs on a forgotten box. A pad's
-    // buttons to come may close it.
-    bool closing = std::any_of(script_.begin(), script_.end(), [](const auto& e) {
-        return e.second.kind == TInputEvent::CloseBox || e.second.kind == TInputEvent::Pad;
-    });
-    if (!closing) script_.emplace(clock_.Now(), TInputEvent{TInputEvent::CloseBox});
+    // A box that nothing scripted can close is closed at once, as if OK
+    // were pressed straight away: a test never hangs on a forgotten box.
+    bool closing = std::any_of(script_.begin(), script_.end(), [this](const auto& e) { return MayCloseBox(e.second); });
+    if (!closing) script_.emplace(clock_.Now(), Scripted{TInputEvent{TInputEvent::CloseBox}});
 }
 
 void THeadlessBackend::CloseMessageBox() {

@@ -5,10 +5,12 @@
 // Implemented features:
 //  - virtual time (VirtualClock): the loop moves the clock to the next
 //    timer or scripted event once every worker is blocked
-//  - scripted input: typed keys (as the desktops deliver them), clicks,
-//    gamepads' states, box closes, window closes, calls on the UI thread
-//  - message boxes recorded with their moments; one no test closes is
-//    closed at once
+//  - scripted input: keys (downs, repeats and ups, or typed characters as
+//    the desktops deliver them), clicks, gamepads' states, box closes,
+//    window closes, calls on the UI thread; keys go through the input
+//    policy (input.h) when their moment comes, to a box if one is open then
+//  - message boxes recorded with their moments; one that nothing scripted
+//    can close is closed at once
 // Not implemented (not needed on virtual time):
 //  - a window, presenting, waiting and waking, alarms
 #pragma once
@@ -17,6 +19,7 @@
 
 #include "application.h"
 #include "backend.h"
+#include "input.h"
 
 class THeadlessBackend : public TBackend {
 public:
@@ -26,7 +29,13 @@ public:
     };
 
     // Input at a moment of virtual time, in milliseconds from the start.
-    void TypeKey(TMillis atMs, char key);
+    // A key as a desktop reports it; `text` is what the system types with
+    // it, which the policy hands on if the key goes by its text.
+    void KeyAt(TMillis atMs, const TKeyEvent& key, const std::string& text = {});
+    // A character typed as a desktop delivers it: its key down with its
+    // text, then up. 4, 5, 6 are the top row's; Return, Tab, Space,
+    // Backspace and Escape are their keys; any other character types itself.
+    void TypeKey(TMillis atMs, char typed);
     void ClickButtonAt(TMillis atMs, int x, int y);
     void CloseMessageBoxAt(TMillis atMs);  // presses OK on the box open then
     void CloseWindowAt(TMillis atMs);
@@ -49,10 +58,22 @@ public:
     void CloseMessageBox() override;
 
 private:
+    // What a test scripted for a moment: an event handed out as it is, or a
+    // key the policy translates once its moment has come.
+    struct Scripted {
+        TInputEvent event;
+        bool isKey = false;
+        TKeyEvent key = {};
+        std::string text = {};
+    };
     void Add(TMillis atMs, TInputEvent event);
+    void Translate(const Scripted& key);
+    bool MayCloseBox(const Scripted& input) const;
 
     TVirtualClock clock_;
-    std::multimap<TMicros, TInputEvent> script_;  // same moment: in the order given
+    std::multimap<TMicros, Scripted> script_;  // same moment: in the order given
+    TInputPolicy policy_;
+    TEventQueue translated_;  // what the last key meant, not yet handed out
     std::size_t open_ = 0;  // boxes close in the reverse order of opening: the open ones end Boxes
 };
 

@@ -22,6 +22,10 @@ protected:
 
     // Input at a moment, in ms from the start; the game gets it when it runs.
     void Key(TMillis ms, char key) { backend->TypeKey(ms, key); }
+    // One key's down, repeat or up alone, as a desktop reports it.
+    void KeyAt(TMillis ms, TKey key, TKeyAction action, unsigned mods = kModNone) {
+        backend->KeyAt(ms, {key, action, mods});
+    }
     void Keys(TMillis ms, const std::string& keys);  // all at the same moment
     void ClickHelp(TMillis ms);
     // Steers the ship 500 px left, off the window: its bombs sink where no

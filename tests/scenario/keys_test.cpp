@@ -108,10 +108,69 @@ TEST_F(GameTest, KeysReachTheWindowWhileTheButtonHasTheFocus) {
     RunUntil(7100);
     EXPECT_EQ(Form1->Shape1.Left(), 378);
     // Space and Return click the focused button, after the window saw them.
+    // (A Return scripted before Space's boxes are closed would close one.)
     Key(7200, ' ');
+    RunUntil(7200);
+    EXPECT_EQ(backend->Boxes.size(), 2u + 2u);
     Key(7300, '\r');
-    RunUntil(7400);
+    RunUntil(7300);
     EXPECT_EQ(backend->Boxes.size(), 2u + 2u + 2u);
+}
+
+constexpr auto Down = TKeyAction::Down, Repeat = TKeyAction::Repeat, Up = TKeyAction::Up;
+
+// Space held on the focused button: the button is clicked when Space
+// comes up, not while it is down.
+TEST_F(GameTest, HeldSpaceClicksTheFocusedButtonWhenItComesUp) {
+    ClickHelp(7000);
+    RunUntil(7000);
+    ASSERT_TRUE(Form1->Button1.Focused());
+    ASSERT_EQ(backend->Boxes.size(), 2u);
+    KeyAt(7100, TKey::Space, Down);
+    KeyAt(7200, TKey::Space, Repeat);
+    KeyAt(7300, TKey::Space, Up);
+    RunUntil(7250);
+    EXPECT_EQ(backend->Boxes.size(), 2u) << "clicked while Space was down";
+    RunUntil(7300);
+    ASSERT_EQ(backend->Boxes.size(), 4u);
+    EXPECT_EQ(backend->Boxes[2].OpenedAt, 7300000);
+}
+
+// While a box is open the keys are the box's: Return and Space close it,
+// pressed afresh, and the Space that closed the last box clicks nothing
+// when it comes up in the window.
+TEST_F(GameTest, KeysCloseBoxesPressedAfreshAndTheirSpaceClicksNothing) {
+    ClickHelp(7000);  // the first box; the button has the focus
+    KeyAt(7100, TKey::Return, Down);  // closes it: the second opens
+    KeyAt(7150, TKey::Return, Repeat);  // held into the second, which stays
+    KeyAt(7160, TKey::Return, Up);
+    Key(7170, '6');  // the box's, not the ship's
+    KeyAt(7200, TKey::Space, Down);  // closes the second
+    KeyAt(7300, TKey::Space, Up);
+    backend->CloseWindowAt(60000);  // a box left open would run the game on past any limit
+    RunUntil(7400);
+    ASSERT_EQ(backend->Boxes.size(), 2u);
+    EXPECT_EQ(backend->Boxes[0].ClosedAt, 7100000);
+    EXPECT_EQ(backend->Boxes[1].ClosedAt, 7200000);
+    EXPECT_TRUE(Form1->Button1.Focused());
+    EXPECT_EQ(Form1->Shape1.Left(), 368);
+}
+
+// Keys by their place, as a desktop reports them: the keypad's and the
+// arrows steer and drop as 4, 5 and 6, held or not; a shortcut plays no part.
+TEST_F(GameTest, TheKeypadAndTheArrowsPlayAndShortcutsDoNot) {
+    KeyAt(100, TKey::Right, Down);
+    KeyAt(100, TKey::Right, Repeat);
+    KeyAt(100, TKey::Right, Up);
+    KeyAt(100, TKey::Pad4, Down);
+    KeyAt(100, TKey::Down, Down);
+    KeyAt(100, TKey::Pad5, Repeat);
+    KeyAt(100, TKey::Top5, Down, kModCtrl);
+    KeyAt(100, TKey::Top6, Down, kModAlt);
+    KeyAt(100, TKey::Left, Down, kModSuper);
+    RunUntil(100);
+    EXPECT_EQ(Form1->Shape1.Left(), 378);
+    EXPECT_EQ(LiveBombs(), 2);
 }
 
 // A UI handler that fails: the application shows what went wrong in a

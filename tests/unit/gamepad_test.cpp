@@ -118,8 +118,6 @@ TEST(PadRepeat, AHeldSideStepsAtOnceThenAfterTheDelayAtTheRate) {
     t.At(620, 1, kReleased);
     t.RepeatsUntil(2000);
     EXPECT_EQ(t.got, "0:4 500:4 533:4 566:4 599:4 ");
-    EXPECT_EQ(kPadRepeatDelay, 500000);
-    EXPECT_EQ(kPadRepeatInterval, 33333);
 }
 
 TEST(PadRepeat, TheSidePressedLastRepeatsOnAnyPadUntilItComesUp) {

@@ -3,12 +3,15 @@
 // browser's (their translations are plain data, so they run on every
 // build). A chord with Ctrl, left Alt or Super/Win gives nothing; AltGr
 // types what the layout says, and the keys 4, 5 and 6 still count by their
-// place under it. The arrows steer and drop as 4, 6 and 5.
+// place under it. The arrows steer and drop as 4, 6 and 5; the named keys
+// are found by their place. What the rules make of a key (Space's click,
+// the boxes) is input_test.cpp's; here, what each translation adds.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "input_text.h"
 #include "web_keys.h"
 #include "win32_keys.h"
 #ifdef KELVARO_TEST_SDL_KEYS
@@ -20,7 +23,10 @@
 
 namespace {
 
-enum Key { Top4, Top5, Top6, Pad5, Pad6, KeyE, KeyQ, KeyX, Left, Right, Down, Up };
+enum Key {
+    Top4, Top5, Top6, Pad5, Pad6, KeyE, KeyQ, KeyX, Left, Right, Down, Up,
+    Return, PadEnter, Space, Escape, Tab, Backspace
+};
 enum Held : unsigned { None = 0, Shift = 1, Ctrl = 2, LeftAlt = 4, AltGr = 8, Super = 16, NumLock = 32 };
 
 struct Press {
@@ -63,13 +69,14 @@ const Press kPresses[] = {
     {"left Alt+Left", Left, LeftAlt, nullptr, ""},
     {"Ctrl+Right", Right, Ctrl, nullptr, ""},
     {"Super+Down", Down, Super, nullptr, ""},
-};
 
-std::string Describe(const TEventQueue& events) {
-    std::string out;
-    for (const TInputEvent& e : events) out += e.kind == TInputEvent::Char ? std::string(1, e.ch) : "<other>";
-    return out;
-}
+    {"Return", Return, None, nullptr, "<Return>"},
+    {"keypad Enter", PadEnter, NumLock, nullptr, "<Return>"},
+    {"Space", Space, None, " ", " <SpaceUp>"},
+    {"Escape", Escape, None, nullptr, "\x1b"},
+    {"Tab", Tab, None, nullptr, "<Tab>"},
+    {"Backspace", Backspace, None, nullptr, "\b"},
+};
 
 // The first code point of UTF-8 text.
 unsigned FirstCodePoint(const char* text) {
@@ -89,9 +96,10 @@ struct ScanCode {
 };
 
 ScanCode ScanCodeOf(Key key) {
-    const ScanCode codes[] = {{0x05, false}, {0x06, false}, {0x07, false}, {0x4C, false},
-                              {0x4D, false}, {0x12, false}, {0x10, false}, {0x2D, false},
-                              {0x4B, true},  {0x4D, true},  {0x50, true},  {0x48, true}};
+    const ScanCode codes[] = {{0x05, false}, {0x06, false}, {0x07, false}, {0x4C, false}, {0x4D, false},
+                              {0x12, false}, {0x10, false}, {0x2D, false}, {0x4B, true},  {0x4D, true},
+                              {0x50, true},  {0x48, true},  {0x1C, false}, {0x1C, true},  {0x39, false},
+                              {0x01, false}, {0x0F, false}, {0x0E, false}};
     return codes[key];
 }
 
@@ -121,8 +129,9 @@ TEST(KeyChords, OnWindows) {
 // A press as the page hands it over: KeyboardEvent.code names the place,
 // KeyboardEvent.key the text (or a name, for a key that types none).
 TWebKey WebKey(const Press& p, bool down) {
-    const char* const places[] = {"Digit4", "Digit5", "Digit6", "Numpad5",   "Numpad6",   "KeyE",
-                                  "KeyQ",   "KeyX",   "ArrowLeft", "ArrowRight", "ArrowDown", "ArrowUp"};
+    const char* const places[] = {"Digit4", "Digit5", "Digit6",    "Numpad5",    "Numpad6",   "KeyE",
+                                  "KeyQ",   "KeyX",   "ArrowLeft", "ArrowRight", "ArrowDown", "ArrowUp",
+                                  "Enter",  "NumpadEnter", "Space", "Escape",   "Tab",       "Backspace"};
     TWebKey key;
     key.code = places[p.key];
     key.key = p.text ? p.text : "Unidentified";
@@ -177,11 +186,14 @@ TEST(KeyChords, InTheBrowserShortcutsStayTheBrowsers) {
 
 SDL_Event KeyEvent(Uint32 type, const Press& p) {
     // Where each key is, and what SDL calls it (the same on every layout for these).
-    const SDL_Scancode places[] = {SDL_SCANCODE_4,    SDL_SCANCODE_5,     SDL_SCANCODE_6,    SDL_SCANCODE_KP_5,
-                                   SDL_SCANCODE_KP_6, SDL_SCANCODE_E,     SDL_SCANCODE_Q,    SDL_SCANCODE_X,
-                                   SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN, SDL_SCANCODE_UP};
-    const SDL_Keycode names[] = {SDLK_4, SDLK_5, SDLK_6, SDLK_KP_5, SDLK_KP_6, SDLK_e,
-                                 SDLK_q, SDLK_x, SDLK_LEFT, SDLK_RIGHT, SDLK_DOWN, SDLK_UP};
+    const SDL_Scancode places[] = {SDL_SCANCODE_4,      SDL_SCANCODE_5,        SDL_SCANCODE_6,     SDL_SCANCODE_KP_5,
+                                   SDL_SCANCODE_KP_6,   SDL_SCANCODE_E,        SDL_SCANCODE_Q,     SDL_SCANCODE_X,
+                                   SDL_SCANCODE_LEFT,   SDL_SCANCODE_RIGHT,    SDL_SCANCODE_DOWN,  SDL_SCANCODE_UP,
+                                   SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE,
+                                   SDL_SCANCODE_TAB,    SDL_SCANCODE_BACKSPACE};
+    const SDL_Keycode names[] = {SDLK_4,      SDLK_5,        SDLK_6,     SDLK_KP_5,  SDLK_KP_6,  SDLK_e,
+                                 SDLK_q,      SDLK_x,        SDLK_LEFT,  SDLK_RIGHT, SDLK_DOWN,  SDLK_UP,
+                                 SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE, SDLK_ESCAPE, SDLK_TAB, SDLK_BACKSPACE};
     Uint16 mod = 0;
     if (p.held & Shift) mod |= KMOD_LSHIFT;
     if (p.held & Ctrl) mod |= KMOD_LCTRL;
@@ -226,7 +238,7 @@ TEST(KeyChords, OnTheSdlDesktop) {
 // A key as xkbcommon reads it through the compositor's keymap: evdev's
 // code for its place, the keysym and text the layout gives it now.
 TWaylandKey WaylandKey(const Press& p, bool down) {
-    const std::uint32_t places[] = {5, 6, 7, 76, 77, 18, 16, 45, 105, 106, 108, 103};
+    const std::uint32_t places[] = {5, 6, 7, 76, 77, 18, 16, 45, 105, 106, 108, 103, 28, 96, 57, 1, 15, 14};
     TWaylandKey key;
     key.code = places[p.key];
     key.text = p.text ? p.text : "";
@@ -247,56 +259,6 @@ std::string OnWayland(const Press& p) {
 
 TEST(KeyChords, OnNativeWayland) {
     for (const Press& p : kPresses) EXPECT_EQ(OnWayland(p), p.received) << p.what;
-}
-
-std::string Kinds(const TEventQueue& events) {
-    std::string out;
-    for (const TInputEvent& e : events)
-        out += e.kind == TInputEvent::CloseBox ? "<CloseBox>" : e.kind == TInputEvent::SpaceUp ? "<SpaceUp>"
-               : e.kind == TInputEvent::Return ? "<Return>" : e.kind == TInputEvent::Char ? std::string(1, e.ch) : "<other>";
-    return out;
-}
-
-TWaylandKey Named(std::uint32_t code, bool down, const char* text = "") {
-    TWaylandKey key;
-    key.code = code;
-    key.down = down;
-    key.text = text;
-    return key;
-}
-
-// Return, Enter, Space and Escape close a box and reach nothing else; the
-// Space that closed a box clicks nothing in the game when it comes up there.
-TEST(KeyChords, OnNativeWaylandKeysInABoxCloseItOnly) {
-    struct Case {
-        const char* what;
-        TWaylandKey down, up;
-        std::string inBox, inGame;
-    } cases[] = {
-        {"Return", Named(28, true, "\r"), Named(28, false), "<CloseBox>", "<Return>"},
-        {"keypad Enter", Named(96, true, "\r"), Named(96, false), "<CloseBox>",
-         "<Return>"},
-        {"Escape", Named(1, true, "\x1b"), Named(1, false), "<CloseBox>", "\x1b"},
-        {"Space", Named(57, true, " "), Named(57, false), "<CloseBox>", " <SpaceUp>"},
-        {"x", Named(45, true, "x"), Named(45, false), "", "x"},
-        {"6", Named(7, true, "6"), Named(7, false), "", "6"},
-    };
-    for (const Case& c : cases) {
-        TWaylandKeys keys;
-        TEventQueue box, game;
-        keys.Translate(c.down, TKeyTarget::Box, box);
-        keys.Translate(c.up, TKeyTarget::Box, box);
-        EXPECT_EQ(Kinds(box), c.inBox) << c.what << " in a box";
-        keys.Translate(c.down, TKeyTarget::Main, game);
-        keys.Translate(c.up, TKeyTarget::Main, game);
-        EXPECT_EQ(Kinds(game), c.inGame) << c.what << " in the game";
-    }
-    // Down in the box (closing it), up in the game: no click.
-    TWaylandKeys keys;
-    TEventQueue out;
-    keys.Translate(Named(57, true, " "), TKeyTarget::Box, out);
-    keys.Translate(Named(57, false), TKeyTarget::Main, out);
-    EXPECT_EQ(Kinds(out), "<CloseBox>");
 }
 
 #endif

@@ -1,9 +1,11 @@
 // The keys as SDL reports them on real keyboards, and what the game's
 // window receives: the keys labelled 4, 5 and 6 play under every layout and
-// Num Lock state, each press gives one character, chords give none.
+// Num Lock state, each press gives one character, chords give none. What
+// the rules make of a key (Space's click, the boxes) is input_test.cpp's;
+// here, what SDL's translation adds: its places, its modifiers, and the
+// text it drops.
 #include <gtest/gtest.h>
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -114,25 +116,23 @@ SDL_Event TextEvent(const char* text) {
 }
 
 // A press as SDL sends it: the key goes down, its text follows, the key comes up.
-void Feed(TKeyboard& keyboard, const Press& p, TKeyTarget target, TEventQueue& out) {
-    keyboard.Translate(KeyEvent(SDL_KEYDOWN, p), target, out);
-    if (p.text) keyboard.Translate(TextEvent(p.text), target, out);
-    keyboard.Translate(KeyEvent(SDL_KEYUP, p), target, out);
+void Feed(TKeyboard& keyboard, const Press& p, TEventQueue& out) {
+    keyboard.Translate(KeyEvent(SDL_KEYDOWN, p), TKeyTarget::Main, out);
+    if (p.text) keyboard.Translate(TextEvent(p.text), TKeyTarget::Main, out);
+    keyboard.Translate(KeyEvent(SDL_KEYUP, p), TKeyTarget::Main, out);
 }
 
 std::string Name(const Press& p) { return std::string(p.layout) + " " + p.what; }
 
-// Each press alone, on a keyboard of its own, to a window of the given kind.
-void ExpectEachPressAlone(std::span<const Press> presses, TKeyTarget target) {
-    for (const Press& p : presses) {
+// Each press alone, on a keyboard of its own.
+TEST(Keyboard, EachPressGivesTheWindowWhatItsLabelSays) {
+    for (const Press& p : kPresses) {
         TKeyboard keyboard;
         TEventQueue out;
-        Feed(keyboard, p, target, out);
+        Feed(keyboard, p, out);
         EXPECT_EQ(Describe(out), p.received) << Name(p);
     }
 }
-
-TEST(Keyboard, EachPressGivesTheWindowWhatItsLabelSays) { ExpectEachPressAlone(kPresses, TKeyTarget::Main); }
 
 // All the presses one after another on one keyboard: what one press leaves
 // behind (a press with no text, a chord) must not eat or add to the next.
@@ -142,7 +142,7 @@ TEST(Keyboard, PressesInARowGiveOneCharacterEach) {
         TEventQueue out;
         std::string expected;
         for (const Press& p : kPresses) {
-            Feed(keyboard, p, TKeyTarget::Main, out);
+            Feed(keyboard, p, out);
             expected += p.received;
         }
         EXPECT_EQ(Describe(out), expected);
@@ -151,7 +151,7 @@ TEST(Keyboard, PressesInARowGiveOneCharacterEach) {
         out = TEventQueue();
         expected.clear();
         for (const Press& p : reversed) {
-            Feed(keyboard, p, TKeyTarget::Main, out);
+            Feed(keyboard, p, out);
             expected += p.received;
         }
         EXPECT_EQ(Describe(out), expected);
@@ -184,32 +184,6 @@ TEST(Keyboard, TextWithoutAKeyPressGoesThrough) {
     TEventQueue out;
     keyboard.Translate(TextEvent("5x"), TKeyTarget::Main, out);
     EXPECT_EQ(Describe(out), "5x");
-}
-
-// A message box takes Return, Space and Escape to close; nothing typed in it
-// reaches the game's window.
-TEST(Keyboard, KeysInAMessageBoxCloseItAndReachNothingElse) {
-    const Press closers[] = {
-        {"us", "Return", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, nullptr, "<CloseBox>"},
-        {"us", "keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, nullptr, "<CloseBox>"},
-        {"us", "space", SDL_SCANCODE_SPACE, SDLK_SPACE, 0, " ", "<CloseBox>"},
-        {"us", "Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, nullptr, "<CloseBox>"},
-        {"fr", "6", SDL_SCANCODE_6, SDLK_6, 0, "-", ""},
-        {"us", "Down", SDL_SCANCODE_DOWN, SDLK_DOWN, 0, nullptr, ""},
-        {"us", "x", SDL_SCANCODE_X, SDLK_x, 0, "x", ""},
-    };
-    ExpectEachPressAlone(closers, TKeyTarget::Box);
-}
-
-// The Space that closed a box must not click the help button when it comes
-// up over the game's window.
-TEST(Keyboard, SpaceClicksOnlyWhenItWentDownInTheWindow) {
-    const Press space{"us", "space", SDL_SCANCODE_SPACE, SDLK_SPACE, 0, " ", ""};
-    TKeyboard keyboard;
-    TEventQueue out;
-    keyboard.Translate(KeyEvent(SDL_KEYDOWN, space), TKeyTarget::Box, out);
-    keyboard.Translate(KeyEvent(SDL_KEYUP, space), TKeyTarget::Main, out);
-    EXPECT_EQ(Describe(out), "<CloseBox>");
 }
 
 }  // namespace
