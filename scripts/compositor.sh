@@ -12,6 +12,8 @@
 set -euo pipefail
 name=$1 dir=$2 size=$3 scale=${4:-1}
 width=${size%x*} height=${size#*x}
+# The output in the screen's own pixels, for those that take it so.
+pixels=$(awk -v w="$width" -v h="$height" -v s="$scale" 'BEGIN { printf "%dx%d", w * s + 0.5, h * s + 0.5 }')
 mkdir -p "$dir"
 chmod 700 "$dir"  # a private XDG_RUNTIME_DIR, as each compositor wants
 rm -f "$dir/ready"
@@ -55,7 +57,7 @@ mutter)
   # mutter's nested output is a dummy monitor of the size and scale its
   # debugging variables give; it wants a session bus.
   announce "$dir/wayland"
-  XDG_RUNTIME_DIR=$dir MUTTER_DEBUG_DUMMY_MODE_SPECS=${width}x$height MUTTER_DEBUG_DUMMY_MONITOR_SCALES=$scale \
+  XDG_RUNTIME_DIR=$dir MUTTER_DEBUG_DUMMY_MODE_SPECS=$pixels MUTTER_DEBUG_DUMMY_MONITOR_SCALES=$scale \
     exec dbus-run-session -- mutter --nested --wayland --wayland-display=wayland -- sh -c "$tell"
   ;;
 kwin)
@@ -74,7 +76,7 @@ sway)
   chown "$user" "$dir"
   # Its XWayland lets in that user alone: root (the tests, the game) too.
   cat > "$dir/sway.conf" <<EOF
-output * resolution ${width}x$height scale $scale
+output * resolution $pixels scale $scale
 xwayland enable
 for_window [app_id=".*"] floating enable
 for_window [class=".*"] floating enable
