@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool x11-utils libx11-dev libxext-dev desktop-file-utils time python3 openbox
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 imagemagick
   weston xwayland libdecor-0-plugin-1-cairo libwayland-dev libdecor-0-dev libxkbcommon-dev
+  mutter kwin-wayland kwin-style-breeze sway x11-xserver-utils dbus
   emscripten node-acorn brotli chromium firefox-esr webkit2gtk-driver
 )
 [ "${1:-}" = "--play" ] && packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libdecor-0-plugin-1-cairo libwayland-dev libdecor-0-dev libxkbcommon-dev

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "fractional-scale-v1-client.h"
 #include "own_process.h"
+#include "viewporter-client.h"
 #include "wayland_backend_state.h"
 
 const char* const kDisplayLost = "the display has gone away (the Wayland compositor closed the connection)";
@@ -49,6 +51,8 @@ WaylandBackend::~WaylandBackend() {
     if (seat_) wl_seat_destroy(seat_);
     if (display_.decor) libdecor_unref(display_.decor);
     for (auto& [name, output] : outputs_) wl_output_destroy(output);
+    if (display_.fractionalScales) wp_fractional_scale_manager_v1_destroy(display_.fractionalScales);
+    if (display_.viewporter) wp_viewporter_destroy(display_.viewporter);
     if (display_.shm) wl_shm_destroy(display_.shm);
     if (display_.compositor) wl_compositor_destroy(display_.compositor);
     wl_registry_destroy(registry_);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
 #include "wayland_backend_state.h"
 
 void WaylandBackend::Bind(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
@@ -13,6 +15,11 @@ void WaylandBackend::Bind(wl_registry* registry, uint32_t name, const char* inte
         display_.compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         display_.shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        display_.viewporter = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        display_.fractionalScales =
+            static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat_) {
         seat_ = static_cast<wl_seat*>(bind(wl_seat_interface, 5));
         wl_seat_add_listener(seat_, &kSeatEvents, this);

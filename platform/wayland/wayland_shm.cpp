@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -41,12 +42,12 @@ TShmPicture::~TShmPicture() {
     buffers_.clear();
 }
 
-void TShmPicture::SetLayout(int width, int height, int scale) {
-    int w = width * scale, h = height * scale;
-    if (w == width_ && h == height_ && scale == scale_) return;
-    width_ = w;
-    height_ = h;
-    scale_ = scale;
+void TShmPicture::SetLayout(int width, int height, int bufferScale, double pixelsPerPoint) {
+    if (width == width_ && height == height_ && bufferScale == scale_ && pixelsPerPoint == pixelsPerPoint_) return;
+    width_ = width;
+    height_ = height;
+    scale_ = bufferScale;
+    pixelsPerPoint_ = pixelsPerPoint;
     // Buffers of an old size go now; the compositor keeps what it shows
     // until the next commit replaces it.
     buffers_.clear();
@@ -63,7 +64,9 @@ void TShmPicture::Fit(const TSurface& picture) {
     if (view_.Fit(picture, width_, height_)) pendingAll_ = true;
 }
 
-TScenePoint TShmPicture::ToScene(double x, double y) const { return view_.ToScene(int(x * scale_), int(y * scale_)); }
+TScenePoint TShmPicture::ToScene(double x, double y) const {
+    return view_.ToScene(int(x * pixelsPerPoint_), int(y * pixelsPerPoint_));
+}
 
 void TShmPicture::SetReady() {
     ready_ = true;
@@ -122,7 +125,12 @@ void TShmPicture::Damage(const TRect& r) {
         wl_surface_damage_buffer(surface_, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
         return;
     }
-    // An old compositor counts damage in window points: round outwards.
+    // An old compositor counts damage in window points: round outwards
+    // (a viewport's fraction: the whole window).
+    if (pixelsPerPoint_ != scale_) {
+        wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
+        return;
+    }
     int s = scale_;
     wl_surface_damage(surface_, r.Left / s, r.Top / s, (r.Right + s - 1) / s - r.Left / s, (r.Bottom + s - 1) / s - r.Top / s);
 }

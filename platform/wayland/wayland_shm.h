@@ -29,9 +29,11 @@ public:
     TShmPicture(const TShmPicture&) = delete;
     TShmPicture& operator=(const TShmPicture&) = delete;
 
-    // The window's size in points and buffer pixels per point. A change
-    // shows the whole window anew.
-    void SetLayout(int width, int height, int scale);
+    // The window's buffer in pixels, the buffer scale it is given to the
+    // compositor with (1 where a viewport maps it onto the window), and
+    // buffer pixels per point, which may be a fraction (150 %: 1.5). A
+    // change shows the whole window anew.
+    void SetLayout(int width, int height, int bufferScale, double pixelsPerPoint);
     // Nothing is committed until the window may take a buffer (its first
     // configure has come).
     void SetReady();
@@ -62,7 +64,8 @@ private:
     struct wl_callback* frame_ = nullptr;  // the last commit is not yet drawn
     const TSurface* picture_ = nullptr;
     int width_ = 0, height_ = 0;  // buffer pixels
-    int scale_ = 1;
+    int scale_ = 1;               // the buffer scale
+    double pixelsPerPoint_ = 1;
     TSceneView view_;
     bool ready_ = false;
     std::vector<TRect> pending_;  // changed, not yet committed

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
+
 int TWaylandDisplay::ScaleOn(const std::set<wl_output*>& outputs) const {
     int scale = 1;
     for (const auto& [output, outputScale] : outputScales)
@@ -24,6 +27,10 @@ struct TWaylandWindow::Events {
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     };
 
+    static constexpr wp_fractional_scale_v1_listener fractionalScale = {
+        [](void* data, wp_fractional_scale_v1*, uint32_t scale120) { Of(data).PreferredScale(int(scale120)); },
+    };
+
     static constexpr wl_surface_listener surface = {
         [](void* data, wl_surface*, wl_output* output) { Of(data).Entered(output, true); },
         [](void* data, wl_surface*, wl_output* output) { Of(data).Entered(output, false); },
@@ -37,6 +44,11 @@ TWaylandWindow::TWaylandWindow(TWaylandDisplay& display, const TLook& look)
     wl_surface_add_listener(surface_, &Events::surface, this);
     picture_ = std::make_unique<TShmPicture>(display_.display, surface_, display_.shm);
     scale_ = display_.ScaleOn(outputs_);
+    if (display_.viewporter && display_.fractionalScales) {
+        viewport_ = wp_viewporter_get_viewport(display_.viewporter, surface_);
+        fractionalScale_ = wp_fractional_scale_manager_v1_get_fractional_scale(display_.fractionalScales, surface_);
+        wp_fractional_scale_v1_add_listener(fractionalScale_, &Events::fractionalScale, this);
+    }
     // Sized, captioned and owned before it shows.
     frame_ = libdecor_decorate(display_.decor, surface_, &Events::frame, this);
     libdecor_frame_set_title(frame_, look.title.c_str());
@@ -56,6 +68,8 @@ TWaylandWindow::TWaylandWindow(TWaylandDisplay& display, const TLook& look)
 // on to the window beneath, which a surface merely hidden would keep.
 TWaylandWindow::~TWaylandWindow() {
     picture_.reset();
+    if (fractionalScale_) wp_fractional_scale_v1_destroy(fractionalScale_);
+    if (viewport_) wp_viewport_destroy(viewport_);
     // Hidden first: a compositor may fade out a window that goes while it
     // shows, and hand the keyboard on only when the fade has ended.
     wl_surface_attach(surface_, nullptr, 0, 0);
@@ -132,4 +146,21 @@ void TWaylandWindow::Configure(libdecor_configuration* configuration) {
     if (stated) AskFullscreen(fullscreen_.Shown(windowState & LIBDECOR_WINDOW_STATE_FULLSCREEN, clock_.Now()));
 }
 
-void TWaylandWindow::Relayout() { picture_->SetLayout(width_, height_, scale_); }
+void TWaylandWindow::PreferredScale(int scale120) {
+    if (scale120 <= 0 || scale120 == scale120_) return;
+    scale120_ = scale120;
+    Relayout();
+}
+
+// With a preferred scale, the buffer is the window's size in the output's
+// pixels, rounded half away from zero as the protocol asks, and the
+// viewport shows it at the window's size; else whole blocks of the
+// output's scale.
+void TWaylandWindow::Relayout() {
+    if (!viewport_ || scale120_ == 0) {
+        picture_->SetLayout(width_ * scale_, height_ * scale_, scale_, scale_);
+        return;
+    }
+    wp_viewport_set_destination(viewport_, width_, height_);
+    picture_->SetLayout((width_ * scale120_ + 60) / 120, (height_ * scale120_ + 60) / 120, 1, scale120_ / 120.0);
+}

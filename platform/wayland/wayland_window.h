@@ -1,7 +1,8 @@
 // A window of our own on native Wayland: a wl_surface made a toplevel by
 // libdecor, which also draws its frame (weston draws none), its pixels
-// through shared memory (wayland_shm.h), and its scale: the largest of the
-// outputs it is on, so each picture pixel is a whole block of screen pixels.
+// through shared memory (wayland_shm.h), and its scale: the compositor's
+// preferred one where it tells it (a fraction, such as 1.5), else the
+// largest of the outputs it is on, a whole number.
 #pragma once
 #include <functional>
 #include <map>
@@ -24,6 +25,10 @@ struct wl_surface;
 struct libdecor;
 struct libdecor_frame;
 struct libdecor_configuration;
+struct wp_viewporter;
+struct wp_viewport;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
 
 // What all our windows share of the connection.
 struct TWaylandDisplay {
@@ -31,6 +36,10 @@ struct TWaylandDisplay {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     libdecor* decor = nullptr;
+    // Where the compositor offers both, a window learns its true scale
+    // (150 %: 1.5), and its buffer is mapped onto it by a viewport.
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScales = nullptr;
     std::map<wl_output*, int> outputScales;  // each output's scale, as it says
 
     // The scale for a window on these outputs; on none yet, the largest there is.
@@ -81,6 +90,7 @@ private:
     void Entered(wl_output* output, bool entered);
     void Relayout();
     void AskFullscreen(std::optional<bool> fullscreen);
+    void PreferredScale(int scale120);
 
     TWaylandDisplay& display_;
     wl_surface* surface_ = nullptr;
@@ -90,6 +100,12 @@ private:
     int naturalWidth_, naturalHeight_;  // the size it asks for when free to choose
     int width_, height_;
     int scale_ = 1;
+    // The compositor's preferred scale in 120ths (180: 150 %), 0 until it
+    // tells one; with it, the buffer has the window's size in the output's
+    // own pixels, and the viewport maps it onto the window's points.
+    int scale120_ = 0;
+    wp_viewport* viewport_ = nullptr;
+    wp_fractional_scale_v1* fractionalScale_ = nullptr;
     bool configured_ = false;
     TFullscreenToggle fullscreen_;  // presses coalesced against the compositor's configures
     TRealClock clock_;

@@ -64,7 +64,9 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& name
     return out;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                           bool ownGroup)
+    : ownGroup_(ownGroup) {
     outPath_ = MakeTempFile("kelvaro-out");
     errPath_ = MakeTempFile("kelvaro-err");
     if (outPath_.empty() || errPath_.empty()) {
@@ -91,7 +93,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     sigemptyset(&defaults);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | (ownGroup ? POSIX_SPAWN_SETPGROUP : 0));
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     startedAt_ = Clock::now();
     pid_t pid = -1;
@@ -144,7 +147,10 @@ std::optional<ExitStatus> ChildProcess::WaitFor(Clock::duration timeout) {
 }
 
 void ChildProcess::Kill() {
-    if (pid_ <= 0 || Reap(WNOHANG)) return;
+    if (pid_ <= 0) return;
+    // The group's other processes may outlive its leader.
+    if (ownGroup_ && !status_) ::kill(-pid_, SIGKILL);
+    if (Reap(WNOHANG)) return;
     ::kill(pid_, SIGKILL);
     Reap(0);
 }

@@ -29,8 +29,10 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& name
 // object goes away is killed and reaped, so no test leaves one behind.
 class ChildProcess {
 public:
-    // Starts argv[0] (looked up in PATH when it has no '/').
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+    // Starts argv[0] (looked up in PATH when it has no '/'). A child that
+    // leads a process group of its own is killed with all it started.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 bool ownGroup = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -54,6 +56,7 @@ private:
     bool Reap(int options);
 
     pid_t pid_ = -1;
+    bool ownGroup_ = false;
     std::optional<ExitStatus> status_;
     std::string startError_;
     std::string outPath_, errPath_;
