@@ -178,6 +178,12 @@ export async function waitForFit(page, expression = 'true', arg = null) {
   })()`, arg);
 }
 
+// The text of the box on top (undefined while none is open), and a wait
+// until it is `text`.
+export const boxText = (page) => page.evaluate(() => document.querySelector('dialog[open] p')?.textContent);
+export const waitForBox = (page, text) => page.waitForFunction(
+  (text) => document.querySelector('dialog[open] p')?.textContent === text, { timeout: deadline, polling: 'raf' }, text);
+
 // The point of the page over the centre of a scene pixel, where the game
 // shows the scene on the canvas: to click it.
 export async function sceneToPage(page, x, y) {

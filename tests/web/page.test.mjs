@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process';
 import net from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, readUntil, waitForValue, site, failingSite, deadline,
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, waitForBox, readUntil, waitForValue, site, failingSite, deadline,
          width, height } from './browser.mjs';
 
 let browser, server, bareServer, python;
@@ -190,8 +190,7 @@ test('at 0.867 times "Help Me!" and "Score:" lose no stroke against a smooth shr
   // A click on the shrunk button's middle opens the help.
   const help = await sceneToPage(page, 264 + 36, 48 + 16);
   await page.mouse.click(help.x, help.y);
-  await page.waitForFunction(() => document.querySelector('dialog[open] p')?.textContent === 'Use Keys 4 and 6 to Move',
-                             { timeout: deadline, polling: 'raf' });
+  await waitForBox(page, 'Use Keys 4 and 6 to Move');
   await page.keyboard.press('Escape');
   assert.deepEqual(page.problems, []);
   await page.close();
@@ -304,8 +303,7 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
   // A tap on "Help Me!", shown smaller than the scene's own size, opens the help.
   const help = await sceneToPage(page, 264 + 36, 48 + 16);
   await page.touchscreen.tap(help.x, help.y);
-  await page.waitForFunction(() => document.querySelector('dialog[open] p')?.textContent === 'Use Keys 4 and 6 to Move',
-                             { timeout: deadline, polling: 'raf' });
+  await waitForBox(page, 'Use Keys 4 and 6 to Move');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
