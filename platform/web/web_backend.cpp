@@ -20,12 +20,14 @@
 //    chords with Ctrl, Alt or Meta left to the browser; the left mouse
 //    button and taps, at the room's pixel under them, mapped to the scene
 //    by the view as the UI thread takes them (web_input.js); a lost and
-//    restored canvas repainted by its painter; on a touch screen three
-//    buttons that type 4, 5 and 6 (page/page.js)
+//    restored canvas repainted by its painter
 //  - gamepads of the Gamepad API's standard mapping, read once a display
-//    frame while one is connected (web_input.js, web_pads.h)
+//    frame while one is connected, and on a touch screen three buttons
+//    beside the scene (page/page.js) as a pad of their own with the
+//    mapping's left, south and right: the core's pad rules (gamepad.h)
+//    steer, drop, repeat and close boxes (web_input.js, web_pads.h)
 //  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
-//    Space or Escape
+//    Space or Escape; shown modal, so the page under them takes no tap
 //  - exact waits: the UI thread sleeps on a futex with a timeout in
 //    fractions of a millisecond, on one clock shared with the workers
 //  - a failure inside the game as one sentence on the page (page/page.js)

@@ -1,6 +1,7 @@
 // The page's input, handed to the game as the browser reports it (see
 // web_page_link.cpp): keys, the mouse and taps on the canvas, gamepads and
-// the touch buttons. What it means is the game's.
+// the touch buttons. What it means is the game's: the page keeps no rule
+// of its own (no repeat, no box that takes the input).
 mergeInto(LibraryManager.library, {
   $KelvaroInput: {
     canvas: null,
@@ -17,7 +18,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('gamepadconnected', input.padsChanged);
       window.addEventListener('gamepaddisconnected', input.padsChanged);
       canvas.addEventListener('mousedown', function(e) {
-        if (e.button !== 0 || input.boxOpen()) return;
+        if (e.button !== 0) return;
         var at = input.roomPoint(e);
         _web_push_event(5, 0, at.x, at.y);
         e.preventDefault();
@@ -26,14 +27,14 @@ mergeInto(LibraryManager.library, {
       // the scene stands for one (a character no key of the game types).
       // The tap's mouse events still reach the scene's button.
       canvas.addEventListener('pointerdown', function(e) {
-        if (e.pointerType !== 'mouse' && !input.boxOpen()) _web_push_event(1, 0, 0, 0);
+        if (e.pointerType !== 'mouse') _web_push_event(1, 0, 0, 0);
       });
       window.addEventListener('mouseup', function(e) {
         if (e.button !== 0) return;
         var at = input.roomPoint(e);
         _web_push_event(6, 0, at.x, at.y);
       });
-      if (window.KelvaroPageReady) window.KelvaroPageReady(input.typeDigit);
+      if (window.KelvaroPageReady) window.KelvaroPageReady(input.holdTouchButtons);
     },
 
     // The room's pixel under a mouse event: the canvas's box in device
@@ -91,10 +92,12 @@ mergeInto(LibraryManager.library, {
       if (connected) requestAnimationFrame(input.readPads);
     },
 
-    boxOpen: function() { return Object.keys(KelvaroPage.boxes).length > 0; },
-
-    typeDigit: function(digit) {
-      if (!KelvaroInput.boxOpen()) _web_push_event(1, digit.charCodeAt(0), 0, 0);
+    // The touch buttons (page/page.js) are a pad of their own, numbered
+    // apart from the Gamepad API's: `buttons` are the standard mapping's
+    // they hold now (bit i: button i), handed over as they change.
+    touchPad: -1,
+    holdTouchButtons: function(buttons) {
+      _web_pad(KelvaroInput.touchPad, buttons, 0);
     },
   },
 });

@@ -166,7 +166,9 @@ mergeInto(LibraryManager.library, {
   },
 
   // A plain modal box: caption, text, OK. Its keys go to the game, which
-  // closes it (kelvaro_close_box) on those that close a box.
+  // closes it (kelvaro_close_box) on those that close a box. Shown modal,
+  // it leaves the rest of the page inert: no tap reaches the canvas or the
+  // touch buttons under it.
   kelvaro_open_box__proxy: 'sync',
   kelvaro_open_box__deps: ['$KelvaroPage'],
   kelvaro_open_box: function(number, caption, text) {

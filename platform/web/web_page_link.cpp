@@ -73,9 +73,10 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* cod
     return keep;
 }
 
-// A pad that changed: its number on the page, its standard mapping's
-// buttons pressed (bit i: button i) and its left stick across; all zero
-// when it has gone.
+// A pad that changed: its number on the page (the Gamepad API's index, or
+// the page's own for its touch buttons), its standard mapping's buttons
+// pressed (bit i: button i) and its left stick across; all zero when it
+// has gone.
 EMSCRIPTEN_KEEPALIVE void web_pad(int pad, int buttons, double stickX) {
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);

@@ -103,6 +103,12 @@ export function installLooks() {
       for (let y = 0; y < 359; ++y) if (same(c, 4 * y, [0, 0, 0])) return 361 + y;
       return -1;
     },
+    // Where something black shows anywhere in the sea (the x of its top), or -1.
+    blackInSea: () => {
+      const sea = pixels(0, 361, W, 359);
+      for (let i = 0; i < sea.length; i += 4) if (same(sea, i, [0, 0, 0])) return (i / 4) % W;
+      return -1;
+    },
     // The first x on row `y` from `from` on with the colour `color`.
     find: (y, color, from = 0, to = 1073) => {
       const r = row(y, from, to);
