@@ -103,10 +103,12 @@ export function installLooks() {
       for (let y = 0; y < 359; ++y) if (same(c, 4 * y, [0, 0, 0])) return 361 + y;
       return -1;
     },
-    // Where something black shows anywhere in the sea (the x of its top), or -1.
-    blackInSea: () => {
-      const sea = pixels(0, 361, W, 359);
-      for (let i = 0; i < sea.length; i += 4) if (same(sea, i, [0, 0, 0])) return (i / 4) % W;
+    // The first x from `from` to `to` with something black in the sea below it, or -1.
+    blackInSea: (from, to) => {
+      [from, to] = [Math.max(1, from), Math.min(W - 1, to)];
+      if (to <= from) return -1;
+      const sea = pixels(from, 361, to - from, 359);
+      for (let i = 0; i < sea.length; i += 4) if (same(sea, i, [0, 0, 0])) return from + (i / 4) % (to - from);
       return -1;
     },
     // The first x on row `y` from `from` on with the colour `color`.

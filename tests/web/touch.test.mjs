@@ -92,12 +92,23 @@ test('on a touch screen a tap takes the title away and drops nothing; the button
 
 test('the touch buttons are one pad to the game: a drop leaves the held side repeating; the side pressed last repeats until it comes up', async () => {
   const { page, ship, buttons } = await playing();
+  // First the ship goes right, for room to steer left in while it is looked at.
+  const first = await page.touchscreen.touchStart(buttons.right.x, buttons.right.y);
+  await waitFor(page, 'looks.hullLeft() >= arg', ship + 200);
+  await first.end();
+  const from = await stoodStill(page);
   // Left held repeats; drop held meanwhile is a bomb, and left goes on.
   const left = await page.touchscreen.touchStart(buttons.left.x, buttons.left.y);
-  await waitFor(page, 'looks.hullLeft() <= arg', ship - 30);
+  await waitFor(page, 'looks.hullLeft() <= arg', from - 30);
+  const before = await hullLeft(page);
   const drop = await page.touchscreen.touchStart(buttons.drop.x, buttons.drop.y);
   const dropped = await hullLeft(page);
-  await waitFor(page, 'looks.blackInSea() >= 0 && looks.hullLeft() <= arg', dropped - 50);
+  // The bomb lies under where the hull was as it dropped (its disc 60 to
+  // 70 pixels in from the hull's left), and the hull steers on past it.
+  await waitFor(page, `(() => {
+    const x = looks.hullLeft();
+    return x > 0 && x <= arg.dropped - 40 && looks.blackInSea(x + 60, arg.before + 70) >= 0;
+  })()`, { before, dropped });
   await drop.end();
   // Right held as well takes the repeat over.
   const right = await page.touchscreen.touchStart(buttons.right.x, buttons.right.y);
