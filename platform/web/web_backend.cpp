@@ -45,7 +45,6 @@
 //    the game with the page
 //  - the right and middle mouse buttons, the mouse wheel, keys beyond those
 //    above
-#include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // What the page's thread and the game's threads share: the page hands the
-// game its input and the room the scene is shown in (web_page_link.cpp
-// holds the calls the page makes, web_input.js makes them), the game's UI
-// thread takes them (web_backend.cpp).
+// game its input, the boxes the player closed and the room the scene is
+// shown in (the calls in web_page_link.cpp, made by web_input.js and
+// web_page.js), and the game's UI thread takes them (web_backend.cpp).
 #pragma once
 #include <atomic>
 #include <cstdint>
