@@ -1,6 +1,7 @@
 // What the browser backend's C++ files share with the page's JavaScript
-// (web_library.js): the calls into the page. The page runs on the browser's
-// own thread; the game's UI thread and its workers are Web Workers.
+// (web_page.js, web_jpeg.js, web_text.js): the calls into the page. The
+// page runs on the browser's own thread; the game's UI thread and its
+// workers are Web Workers.
 #pragma once
 #include <cstdint>
 

@@ -103,6 +103,14 @@ export function installLooks() {
       for (let y = 0; y < 359; ++y) if (same(c, 4 * y, [0, 0, 0])) return 361 + y;
       return -1;
     },
+    // The first x from `from` to `to` with something black in the sea below it, or -1.
+    blackInSea: (from, to) => {
+      [from, to] = [Math.max(1, from), Math.min(W - 1, to)];
+      if (to <= from) return -1;
+      const sea = pixels(from, 361, to - from, 359);
+      for (let i = 0; i < sea.length; i += 4) if (same(sea, i, [0, 0, 0])) return from + (i / 4) % (to - from);
+      return -1;
+    },
     // The first x on row `y` from `from` on with the colour `color`.
     find: (y, color, from = 0, to = 1073) => {
       const r = row(y, from, to);
@@ -177,6 +185,12 @@ export async function waitForFit(page, expression = 'true', arg = null) {
     return fitted && (${expression}) && { ...p, box, ratio };
   })()`, arg);
 }
+
+// The text of the box on top (undefined while none is open), and a wait
+// until it is `text`.
+export const boxText = (page) => page.evaluate(() => document.querySelector('dialog[open] p')?.textContent);
+export const waitForBox = (page, text) => page.waitForFunction(
+  (text) => document.querySelector('dialog[open] p')?.textContent === text, { timeout: deadline, polling: 'raf' }, text);
 
 // The point of the page over the centre of a scene pixel, where the game
 // shows the scene on the canvas: to click it.

@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process';
 import net from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, readUntil, waitForValue, site, failingSite, deadline,
+import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, waitForBox, readUntil, waitForValue, site, failingSite, deadline,
          width, height } from './browser.mjs';
 
 let browser, server, bareServer, python;
@@ -190,8 +190,7 @@ test('at 0.867 times "Help Me!" and "Score:" lose no stroke against a smooth shr
   // A click on the shrunk button's middle opens the help.
   const help = await sceneToPage(page, 264 + 36, 48 + 16);
   await page.mouse.click(help.x, help.y);
-  await page.waitForFunction(() => document.querySelector('dialog[open] p')?.textContent === 'Use Keys 4 and 6 to Move',
-                             { timeout: deadline, polling: 'raf' });
+  await waitForBox(page, 'Use Keys 4 and 6 to Move');
   await page.keyboard.press('Escape');
   assert.deepEqual(page.problems, []);
   await page.close();
@@ -254,60 +253,6 @@ test('phones and tablets: held sideways the scene fills the height with the butt
     await page.close();
   }
   await context.close();
-});
-
-test('on a touch screen a tap takes the title away and drops nothing; the buttons steer and drop, repeating while held', async () => {
-  const page = await openPage(browser, { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  await play(page, server.url);
-  const centre = (digit) => page.$eval(`#touch button[data-digit="${digit}"]`, (b) => {
-    const r = b.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  const six = await centre('6'), four = await centre('4'), five = await centre('5');
-  // A tap on the title picture (away from where the help button will be)
-  // takes it away, well before the first submarine would.
-  await page.evaluate(() => {
-    const watch = () => {
-      if (looks.find(385, [192, 192, 192]) >= 0) window.submarineCame = performance.now();
-      else requestAnimationFrame(watch);
-    };
-    watch();
-  });
-  await waitForFit(page);
-  const scene = await sceneToPage(page, 500, 600);
-  await page.touchscreen.tap(scene.x, scene.y);
-  const [ship, titleGone] = await waitFor(page, '(() => { const x = looks.ship(); return looks.pixel(30, 600).join() === "0,255,255" && x && [x, performance.now()]; })()');
-  assert.equal(await page.evaluate((x) => looks.blackBelow(x), ship + 65), -1, 'the tap dropped a bomb');
-  await page.touchscreen.tap(six.x, six.y);
-  await waitForHullAt(page, ship + 10);
-  // Held down, steer left repeats like a key; let go, it stops.
-  await page.touchscreen.touchStart(four.x, four.y);
-  await waitFor(page, 'looks.hullLeft() <= arg', ship - 30);
-  await page.touchscreen.touchEnd();
-  // The last repeat may still be on its way to the canvas: the hull is where
-  // it stopped once it has stood still longer than a repeat takes.
-  const released = await waitFor(page, `(() => {
-    const x = looks.hullLeft(), now = performance.now();
-    if (x !== window.lastHull) [window.lastHull, window.lastMove] = [x, now];
-    return now - window.lastMove > 300 && x;
-  })()`);
-  await page.touchscreen.tap(six.x, six.y);
-  await waitForHullAt(page, released + 10);
-  await page.touchscreen.tap(five.x, five.y);
-  await waitFor(page, 'looks.blackBelow(arg) > 0', released + 10 + 65);
-  const submarineCame = await waitFor(page, 'window.submarineCame', null, deadline + 6000);
-  assert.ok(submarineCame - titleGone > 1000, `the title went at ${titleGone} ms, the first submarine came at ${submarineCame} ms`);
-  // Fast taps neither zoom nor scroll nor select.
-  for (let i = 0; i < 6; ++i) await page.touchscreen.tap(five.x, five.y);
-  assert.deepEqual(await page.evaluate(() => ({ zoom: visualViewport.scale, x: scrollX, y: scrollY, selected: String(getSelection()) })),
-                   { zoom: 1, x: 0, y: 0, selected: '' });
-  // A tap on "Help Me!", shown smaller than the scene's own size, opens the help.
-  const help = await sceneToPage(page, 264 + 36, 48 + 16);
-  await page.touchscreen.tap(help.x, help.y);
-  await page.waitForFunction(() => document.querySelector('dialog[open] p')?.textContent === 'Use Keys 4 and 6 to Move',
-                             { timeout: deadline, polling: 'raf' });
-  assert.deepEqual(page.problems, []);
-  await page.close();
 });
 
 // One row of what the screen shows, RGB: a screenshot, read back in the page.

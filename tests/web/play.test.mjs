@@ -2,7 +2,7 @@
 // help boxes, and what the canvas shows.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, sceneToPage, titleDifference, readUntil,
+import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, waitForFit, sceneToPage, waitForBox, titleDifference, readUntil,
          waitForValue, site, deadline } from './browser.mjs';
 
 let browser, server;
@@ -151,6 +151,27 @@ test('the help button opens both boxes in turn while the game goes on; then the 
   await page.keyboard.press('Digit4');
   await waitForHullAt(page, ship);
   assert.equal(await page.$('dialog'), null);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a click on the black around the scene lands nowhere, even where the scene\'s button would lie unmapped; on the scene it lands on the button', async () => {
+  const page = await openPage(browser, { width: 1900, height: 900 });
+  await play(page, server.url);
+  await page.keyboard.press('KeyX');
+  // A wide box for the canvas: the scene at its own size in the middle,
+  // more black beside it than the button lies from the scene's left edge.
+  await page.evaluate(() => Object.assign(document.getElementById('game').style, { width: '1800px', height: '721px' }));
+  const p = await waitForFit(page, 'p.width === 1800 && p.left > 344 && looks.crisp()');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
+  // Picture pixel (300, 60) is black; as a scene pixel it is on "Help Me!".
+  await page.mouse.click(p.box.left + 300 * p.box.width / p.width, p.box.top + 60 * p.box.height / p.height);
+  await page.keyboard.press('Digit6');  // behind a box, the key would wait
+  await waitForHullAt(page, ship + 10);
+  assert.equal(await page.$('dialog'), null, 'a click on the black opened the help');
+  const help = await sceneToPage(page, 264 + 36, 48 + 16);
+  await page.mouse.click(help.x, help.y);
+  await waitForBox(page, 'Use Keys 4 and 6 to Move');
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -263,30 +263,34 @@
 
   // ---- Touch buttons -------------------------------------------------------
 
-  // The three touch buttons type 4, 5 and 6, repeating while held like a key.
-  function touchButtons(typeDigit) {
-    for (const button of touch.querySelectorAll('button')) {
-      let repeat = null;
-      const release = () => {
-        clearTimeout(repeat);
-        clearInterval(repeat);
-        repeat = null;
-        button.classList.remove('down');
-      };
+  // The three touch buttons are a pad to the game: each is a button of the
+  // Gamepad API's standard mapping (data-pad-button: 14 the d-pad's left, 0
+  // the south button, 15 the d-pad's right), and the game is told which are
+  // held whenever that changes. It steers, drops and repeats by its pads' rules.
+  function touchButtons(holdButtons) {
+    const buttons = [...touch.querySelectorAll('button')];
+    let held = 0;
+    const tell = () => {
+      let now = 0;
+      for (const b of buttons) if (b.classList.contains('down')) now |= 1 << Number(b.dataset.padButton);
+      if (now !== held) holdButtons(held = now);
+    };
+    for (const button of buttons) {
       button.addEventListener('pointerdown', (e) => {
         e.preventDefault();
-        release();
         button.setPointerCapture(e.pointerId);
         button.classList.add('down');
-        const digit = button.dataset.digit;
-        typeDigit(digit);
-        repeat = setTimeout(() => { repeat = setInterval(() => typeDigit(digit), 50); }, 400);
+        tell();
       });
+      const release = () => {
+        button.classList.remove('down');
+        tell();
+      };
       for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(end, release);
       button.addEventListener('contextmenu', (e) => e.preventDefault());
     }
   }
-  window.KelvaroPageReady = (typeDigit) => { if (touchScreen) touchButtons(typeDigit); };
+  window.KelvaroPageReady = (holdButtons) => { if (touchScreen) touchButtons(holdButtons); };
 
   touch.hidden = !touchScreen;
   fullscreenButton();
