@@ -12,7 +12,9 @@
 //  - the game window: the scene as the core's view fits it (scene_view.h),
 //    crisp blocks of the compositor's scale at the window's own size,
 //    centred and black around at any other, fullscreen too; libdecor's
-//    frame, whose close button closes the game; resized or maximised at will
+//    frame, whose close button closes the game; resized or maximised at
+//    will, and back from fullscreen exactly as before (its size to the
+//    pixel, or maximised)
 //  - keys by their place through the compositor's keymap (wayland_keys.h),
 //    a held key's repeats at the compositor's pace, the left mouse button;
 //    gamepads through SDL, which needs no video for them (sdl/sdl_pads.h)

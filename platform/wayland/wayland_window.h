@@ -78,6 +78,8 @@ public:
 private:
     struct Events;  // the listeners, which call the members below
     void Configure(libdecor_configuration* configuration);
+    bool ContentSize(libdecor_configuration* configuration, int& width, int& height) const;
+    void CommitFrame(int width, int height, libdecor_configuration* configuration);
     void Entered(wl_output* output, bool entered);
     void Relayout();
     void AskFullscreen(std::optional<bool> fullscreen);
@@ -87,10 +89,13 @@ private:
     libdecor_frame* frame_ = nullptr;
     std::unique_ptr<TShmPicture> picture_;
     std::set<wl_output*> outputs_;  // the outputs the window is on
-    int naturalWidth_, naturalHeight_;  // the size it asks for when free to choose
+    // The size it last had floating (at first its own): what it takes
+    // when free to choose, and back from fullscreen.
+    int windowedWidth_, windowedHeight_;
     int width_, height_;
     int scale_ = 1;
     bool configured_ = false;
+    int windowState_ = 0;  // libdecor_window_state, as last committed
     TFullscreenToggle fullscreen_;  // presses coalesced against the compositor's configures
     TRealClock clock_;
 };
