@@ -93,6 +93,7 @@ private:
     void Keymap(uint32_t format, int fd, uint32_t size);
     void ForgetKeymap();
     TKeyTarget TargetOf(const wl_surface* surface) const;
+    TKeyTarget KeyboardTarget() const;
     TWaylandKey Read(uint32_t code, bool down, bool repeat) const;
     bool Active(const char* modifier) const;
     void Key(uint32_t code, bool down);

@@ -137,6 +137,7 @@ void TWaylandWindow::Configure(libdecor_configuration* configuration) {
         CommitFrame(width, height, nullptr);
     }
     windowState_ = newState;
+    active_ = newState & LIBDECOR_WINDOW_STATE_ACTIVE;
     if (floating) {
         windowedWidth_ = width;
         windowedHeight_ = height;

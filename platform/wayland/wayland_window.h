@@ -54,6 +54,8 @@ public:
 
     bool Is(const wl_surface* surface) const { return surface && surface == surface_; }
     bool Configured() const { return configured_; }
+    // The compositor's toplevel with the focus, as its last configure said.
+    bool Active() const { return active_; }
 
     // Shows these rectangles of `picture` (all of it when `changed` is
     // empty), fitted to the window by the core's view (scene_view.h), black around.
@@ -96,6 +98,7 @@ private:
     int scale_ = 1;
     bool configured_ = false;
     int windowState_ = 0;  // libdecor_window_state, as last committed
+    bool active_ = false;
     TFullscreenToggle fullscreen_;  // presses coalesced against the compositor's configures
     TRealClock clock_;
 };

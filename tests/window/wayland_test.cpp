@@ -870,6 +870,32 @@ TEST_P(OnNativeWayland, FullscreenAndBackGivesTheWindowBackExactlyAsItWas) {
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
+// weston gives the keyboard to the part of the frame clicked (the title
+// bar's), not to the window's own surface: the keys are the game's all
+// the same. A click on the caption, then a 6 steers; a click on the
+// maximise button, then F11 takes the window into fullscreen.
+TEST_P(OnNativeWayland, AfterAClickOnTheFrameTheKeysAreTheGames) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    std::optional<Look> window;
+    ASSERT_NO_FATAL_FAILURE(Place({lookedFrom_.x + 60, lookedFrom_.y + 100}, window));
+    ASSERT_NO_FATAL_FAILURE(Click(window->room.x + 150, window->room.y - 12));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
+    Problems left = WaitForScene(ShipAt(10));
+    ASSERT_TRUE(left.empty()) << "after a click on the caption, a 6 did not steer:" << Describe(left) << GameReport();
+
+    ASSERT_NO_FATAL_FAILURE(ClickMaximise(*window));
+    std::optional<Look> maximised = WaitForLook([&](const Look& l) { return l.scene.width > window->scene.width; });
+    ASSERT_TRUE(maximised && maximised->scene.width > window->scene.width)
+        << "the maximise button did not maximise the window" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"F11"}));
+    std::optional<Look> full = WaitForLook([&](const Look& l) { return !(l == *maximised); });
+    EXPECT_TRUE(full && !(*full == *maximised))
+        << "after a click on the maximise button, F11 did not take the window into fullscreen" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
 // The expose probe's client area on the screen, each of its pixels a
 // `scale` x `scale` block, found by the lime block's bottom-right corner
 // (the mark lies over its top-left): the last lime pixel before the black
