@@ -24,7 +24,8 @@
 //    beneath it
 //  - the UI thread sleeps on the compositor's connection (linux/fd_sleep.h),
 //    waking for a worker, a timer's alarm or an end signal
-//  - a compositor that goes away ends the game with a platform error
+//  - a compositor that goes away, or refuses a request, ends the game
+//    with a platform error that says which
 // Not implemented:
 //  - placing the window (Wayland leaves it to the compositor), its icon
 //  - the right and middle mouse buttons, the wheel, touch
@@ -46,8 +47,6 @@
 #include "sdl/sdl_pads.h"
 #include "wayland_keys.h"
 #include "wayland_window.h"
-
-extern const char* const kDisplayLost;
 
 class WaylandBackend : public TBackend {
 public:
@@ -83,6 +82,7 @@ private:
     void Exchange(TMicros left);
     static bool HasInput(int fd);
     void Lose() { lost_ = true; }
+    std::string LossReason(bool shown) const;
     // Globals (wayland_registry.cpp).
     void Bind(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     void Unbind(uint32_t name);

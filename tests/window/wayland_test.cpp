@@ -278,6 +278,7 @@ protected:
         environment.push_back("WAYLAND_DISPLAY=" + (wayland.empty() ? wayland_ : wayland));
         if (GetParam() == Way::XWayland) environment.push_back("DISPLAY=" + xwayland_);
         if (pads_) environment = pads_->Environment(environment);
+        if (!preload_.empty()) environment = WithPreloaded(environment, preload_);
         game_ = std::make_unique<ChildProcess>(std::vector<std::string>{program}, environment);
         ASSERT_TRUE(game_->Started()) << game_->StartError();
     }
@@ -437,6 +438,7 @@ protected:
     std::string wayland_, xwayland_;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<VirtualPads> pads_;  // preloaded into the game when set before Launch
+    std::string preload_;                // a library of the tests' own, likewise
     std::unique_ptr<ChildProcess> game_;
     Point origin_;
     Clock::duration titleSeen_{};  // from the game's start
@@ -894,6 +896,24 @@ TEST_P(OnNativeWayland, AfterAClickOnTheFrameTheKeysAreTheGames) {
     EXPECT_TRUE(full && !(*full == *maximised))
         << "after a click on the maximise button, F11 did not take the window into fullscreen" << GameReport();
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
+// A compositor that refuses a request ends the connection with a protocol
+// error: one line names it so, with the compositor's words, status 1. The
+// game is made to send a request every compositor's libwayland refuses
+// (refused_request.cpp): its fullscreen request, on F11.
+TEST_P(OnNativeWayland, ARefusedRequestIsNamedInOneLineAndStatus1) {
+    preload_ = KELVARO_REFUSED_REQUEST;
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"F11"}));
+    ExpectOneLineErrorAndStatus1(*game_,
+                                 "kelvaro: the Wayland compositor refused a request (wl_display error 1: "
+                                 "invalid arguments for xdg_toplevel@",
+                                 "the game still runs 10 s after its compositor refused a request");
+    const std::string end = ".set_parent) and closed the connection\n", errors = game_->Errors();
+    EXPECT_TRUE(errors.size() > end.size() && errors.compare(errors.size() - end.size(), end.size(), end) == 0)
+        << "stderr: " << errors;
 }
 
 // The expose probe's client area on the screen, each of its pixels a
