@@ -18,10 +18,11 @@
 //  - keys by their place through the compositor's keymap (wayland_keys.h),
 //    a held key's repeats at the compositor's pace, the left mouse button;
 //    gamepads through SDL, which needs no video for them (sdl/sdl_pads.h)
-//  - help boxes as small toplevels of their own above the game window,
-//    closed by OK, Return, Space, Escape or their close button; a closed
-//    box's surface is destroyed, so the keyboard goes back to the window
-//    beneath it
+//  - help boxes as small toplevels of their own, children of the game
+//    window (kept above it; centred on it where the compositor does so),
+//    their frames with a close button alone; closed by OK, Return, Space,
+//    Escape or that button; a closed box's surface is destroyed, so the
+//    keyboard goes back to the window beneath it
 //  - the UI thread sleeps on the compositor's connection (linux/fd_sleep.h),
 //    waking for a worker, a timer's alarm or an end signal
 //  - a compositor that goes away, or refuses a request, ends the game

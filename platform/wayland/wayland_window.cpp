@@ -42,9 +42,11 @@ TWaylandWindow::TWaylandWindow(TWaylandDisplay& display, const TLook& look)
     libdecor_frame_set_title(frame_, look.title.c_str());
     libdecor_frame_set_app_id(frame_, "kelvaro");
     if (look.parent) libdecor_frame_set_parent(frame_, look.parent->frame_);
+    // A box's frame needs only its close button (libdecor 0.1 has no
+    // maximise of its own: it goes with the resize).
     if (!look.resizable) {
-        libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_RESIZE);
-        libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_FULLSCREEN);
+        constexpr int kNotInABox = LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN;
+        libdecor_frame_unset_capabilities(frame_, libdecor_capabilities(kNotInABox));
         libdecor_frame_set_min_content_size(frame_, width_, height_);
         libdecor_frame_set_max_content_size(frame_, width_, height_);
     }

@@ -168,6 +168,16 @@ std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screensh
     return print;
 }
 
+// The top-left corner of a help box's face: the first point of a block
+// of window colour at least 200 x 60 (none of the game's own is as large).
+std::optional<Point> BoxFace(const Screenshot& shot) {
+    auto face = [&](int x, int y) { return shot.Contains(x, y) && shot.At(x, y) == kWindowColour; };
+    for (int y = shot.Top(); y < shot.Bottom(); ++y)
+        for (int x = shot.Left(); x < shot.Right(); ++x)
+            if (face(x, y) && face(x + 200, y) && face(x, y + 60) && face(x + 200, y + 60)) return Point{x, y};
+    return std::nullopt;
+}
+
 // The active window's title bar above a box's face: libdecor draws it near
 // black (an inactive one dark grey); its left part, where no caption lies.
 bool TitleBarAbove(const Screenshot& shot, const Rect& face) {
@@ -914,6 +924,49 @@ TEST_P(OnNativeWayland, ARefusedRequestIsNamedInOneLineAndStatus1) {
     const std::string end = ".set_parent) and closed the connection\n", errors = game_->Errors();
     EXPECT_TRUE(errors.size() > end.size() && errors.compare(errors.size() - end.size(), end.size(), end) == 0)
         << "stderr: " << errors;
+}
+
+// A help box is a child of the game's window: moved over it, the box stays
+// above it when the player clicks the window, as the compositor keeps a
+// window's own boxes above it. And its frame offers only its close button:
+// a click where libdecor 0.1 still draws a minimise button leaves it there
+// (minimised, it would leave the game waiting for a box no one sees).
+TEST_P(OnNativeWayland, AHelpBoxStaysAboveItsWindowAndCannotBeMinimised) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const Point scene = origin_;
+    ASSERT_NO_FATAL_FAILURE(Click(scene.x + kButton.x + kButton.width / 2, scene.y + kButton.y + kButton.height / 2));
+    std::optional<Point> face;
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (face = BoxFace(s)).has_value(); }, kReaction))
+        << "clicking \"Help Me!\" showed no help box" << GameReport();
+
+    // weston's own move (Super and the left button) takes the box's face
+    // over the sky at (500, 120) of the scene, clear of the ship and the
+    // help button.
+    const Point over{scene.x + 500, scene.y + 120};
+    ASSERT_NO_FATAL_FAILURE(Drag({face->x + 10, face->y + 10}, {over.x + 10, over.y + 10}, true));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    auto boxOverTheSky = [&](const Screenshot& s) {
+        std::optional<Point> at = BoxFace(s);
+        return at && at->x == over.x && at->y == over.y;
+    };
+    ASSERT_TRUE(WaitForScreen(boxOverTheSky, kReaction)) << "the box was not moved over the game's sky" << GameReport();
+
+    ASSERT_NO_FATAL_FAILURE(Click(scene.x + 150, scene.y + 600));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    // The click may raise the window first, and the compositor then the box.
+    bool above = SettlesOnScreen(boxOverTheSky, 1s);
+    EXPECT_TRUE(above) << "a click on the game's window hid the box under it" << GameReport();
+
+    // The minimise button, the third from the right end of the title bar.
+    std::optional<Screenshot> shot = Screen();
+    ASSERT_TRUE(shot);
+    int right = over.x;
+    while (shot->Contains(right + 1, over.y + 1) && shot->At(right + 1, over.y + 1) == kWindowColour) ++right;
+    ASSERT_NO_FATAL_FAILURE(Click(right - 80, over.y - 12));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    bool stays = SettlesOnScreen(boxOverTheSky, 1s);
+    EXPECT_TRUE(stays) << "a click on the box's minimise button took the box away" << GameReport();
 }
 
 // The expose probe's client area on the screen, each of its pixels a
