@@ -3,20 +3,45 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fractional-scale-v1-client.h"
 #include "own_process.h"
 #include "viewporter-client.h"
 #include "wayland_backend_state.h"
 
-const char* const kDisplayLost = "the display has gone away (the Wayland compositor closed the connection)";
-
 namespace {
+
+const char* const kDisplayLost = "the display has gone away (the Wayland compositor closed the connection)";
 
 std::string DisplayName() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     return name && *name ? name : "wayland-0";
+}
+
+// The compositor's own words on the request it refused, as libwayland
+// reports them ("xdg_wm_base@17: error 4: <words>"): they go into the
+// game's one line instead of a line of their own. Whatever else libwayland
+// says still goes to stderr.
+std::string& RefusalWords() {
+    static std::string words;
+    return words;
+}
+
+void KeepRefusalWords(const char* format, va_list args) {
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, args);
+    const char* error = std::strstr(line, ": error ");
+    const char* words = error ? std::strstr(error + 8, ": ") : nullptr;
+    if (!words) {
+        std::fputs(line, stderr);
+        return;
+    }
+    RefusalWords().assign(words + 2, std::strcspn(words + 2, "\n"));
 }
 
 }  // namespace
@@ -70,7 +95,7 @@ void WaylandBackend::OpenWindow(TForm& form) {
     // compositor's first word on its size.
     for (TMicros until = clock_.Now() + kConfigureWait; !window_->Configured() && !lost_ && clock_.Now() < until;)
         Exchange(until - clock_.Now());
-    if (lost_) throw TPlatformError("cannot open a window: the Wayland compositor closed the connection");
+    if (lost_) throw TPlatformError("cannot open a window: " + LossReason(false));
 }
 
 void WaylandBackend::CloseWindow() {
@@ -95,7 +120,7 @@ bool WaylandBackend::PollEvent(TInputEvent& event) {
     }
     if (lost_ && !lossReported_) {
         lossReported_ = true;
-        throw TPlatformError(kDisplayLost);
+        throw TPlatformError(LossReason(true));
     }
     return pending_.Pop(event);
 }
@@ -125,6 +150,24 @@ void WaylandBackend::Exchange(TMicros left) {
     if (wl_display_dispatch_pending(d) < 0) Lose();
 }
 
+// Why the connection ended, in a player's words: the compositor refused a
+// request (a protocol error: the interface, its code and the compositor's
+// words), or it went away (`shown`: while the game's window showed).
+std::string WaylandBackend::LossReason(bool shown) const {
+    // libwayland gives EPROTO for an error of any interface but the
+    // connection's own (wl_display's: EINVAL and the like); the
+    // interface is known for both.
+    wl_display* d = display_.display;
+    const wl_interface* interface = nullptr;
+    uint32_t code = wl_display_get_protocol_error(d, &interface, nullptr);
+    if (wl_display_get_error(d) != EPROTO && !interface)
+        return shown ? kDisplayLost : "the Wayland compositor closed the connection";
+    std::string what = interface ? interface->name : "a destroyed object's";
+    what += " error " + std::to_string(code);
+    if (!RefusalWords().empty()) what += ": " + RefusalWords();
+    return "the Wayland compositor refused a request (" + what + ") and closed the connection";
+}
+
 bool WaylandBackend::HasInput(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
@@ -144,6 +187,7 @@ std::unique_ptr<TBackend> MakeWaylandBackend() {
     if (DisplayName()[0] != '/' && !std::getenv("WAYLAND_SOCKET") && !(runtimeDir && *runtimeDir))
         throw TPlatformError("cannot open a window: the Wayland display \"" + DisplayName() +
                              "\" cannot be found, since XDG_RUNTIME_DIR is not set");
+    wl_log_set_handler_client(KeepRefusalWords);
     wl_display* display = wl_display_connect(nullptr);
     if (!display) throw TPlatformError("cannot open a window: the display \"" + DisplayName() + "\" cannot be reached");
     std::unique_ptr<TFdSleep> sleep = MakeFdSleep();

@@ -12,17 +12,21 @@
 //  - the game window: the scene as the core's view fits it (scene_view.h),
 //    crisp blocks of the compositor's scale at the window's own size,
 //    centred and black around at any other, fullscreen too; libdecor's
-//    frame, whose close button closes the game; resized or maximised at will
+//    frame, whose close button closes the game; resized or maximised at
+//    will, and back from fullscreen exactly as before (its size to the
+//    pixel, or maximised)
 //  - keys by their place through the compositor's keymap (wayland_keys.h),
 //    a held key's repeats at the compositor's pace, the left mouse button;
 //    gamepads through SDL, which needs no video for them (linux/pads_sdl.h)
-//  - help boxes as small toplevels of their own above the game window,
-//    closed by OK, Return, Space, Escape or their close button; a closed
-//    box's surface is destroyed, so the keyboard goes back to the window
-//    beneath it
+//  - help boxes as small toplevels of their own, children of the game
+//    window (kept above it; centred on it where the compositor does so),
+//    their frames with a close button alone; closed by OK, Return, Space,
+//    Escape or that button; a closed box's surface is destroyed, so the
+//    keyboard goes back to the window beneath it
 //  - the UI thread sleeps on the compositor's connection (linux/fd_sleep.h),
 //    waking for a worker, a timer's alarm or an end signal
-//  - a compositor that goes away ends the game with a platform error
+//  - a compositor that goes away, or refuses a request, ends the game
+//    with a platform error that says which
 // Not implemented:
 //  - placing the window (Wayland leaves it to the compositor), its icon
 //  - the right and middle mouse buttons, the wheel, touch
@@ -44,8 +48,6 @@
 #include "own_process.h"
 #include "wayland_keys.h"
 #include "wayland_window.h"
-
-extern const char* const kDisplayLost;
 
 class WaylandBackend : public TBackend {
 public:
@@ -81,6 +83,7 @@ private:
     void Exchange(TMicros left);
     static bool HasInput(int fd);
     void Lose() { lost_ = true; }
+    std::string LossReason(bool shown) const;
     // Globals (wayland_registry.cpp).
     void Bind(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     void Unbind(uint32_t name);
@@ -91,6 +94,7 @@ private:
     void Keymap(uint32_t format, int fd, uint32_t size);
     void ForgetKeymap();
     TKeyTarget TargetOf(const wl_surface* surface) const;
+    TKeyTarget KeyboardTarget() const;
     TWaylandKey Read(uint32_t code, bool down, bool repeat) const;
     bool Active(const char* modifier) const;
     void Key(uint32_t code, bool down);

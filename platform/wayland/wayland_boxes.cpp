@@ -3,7 +3,7 @@
 #include "wayland_backend_state.h"
 
 void WaylandBackend::OpenMessageBox(const std::string& caption, const std::string& text) {
-    if (lost_) throw TPlatformError(kDisplayLost);
+    if (lost_) throw TPlatformError(LossReason(true));
     auto box = std::make_unique<Box>();
     box->picture = std::make_unique<TBoxPicture>(caption, text, form_ ? form_->Font : TFont{});
     box->window = std::make_unique<TWaylandWindow>(

@@ -37,6 +37,19 @@ TKeyTarget WaylandBackend::TargetOf(const wl_surface* surface) const {
     return TKeyTarget::Other;
 }
 
+// Which of our windows has the keyboard. The compositor names only our
+// own surfaces; one that is no window's is a part of a frame libdecor
+// draws (weston gives the title bar the keyboard after a click on it), and
+// libdecor 0.1 does not say whose: the frame of the window the compositor
+// has activated. A window's own surface is always that window's.
+TKeyTarget WaylandBackend::KeyboardTarget() const {
+    TKeyTarget target = TargetOf(keyboardFocus_);
+    if (target != TKeyTarget::Other || !keyboardFocus_) return target;
+    for (const auto& box : boxes_)
+        if (box->window->Active()) return TKeyTarget::Box;
+    return window_ && window_->Active() ? TKeyTarget::Main : TKeyTarget::Other;
+}
+
 // A key as the layout reads it now; `code` is evdev's.
 TWaylandKey WaylandBackend::Read(uint32_t code, bool down, bool repeat) const {
     TWaylandKey key;
@@ -59,7 +72,7 @@ bool WaylandBackend::Active(const char* modifier) const {
 void WaylandBackend::Key(uint32_t code, bool down) {
     if (code == KEY_LEFTALT) leftAltHeld_ = down;
     if (!keyState_) return;
-    keys_.Translate(Read(code, down, false), KeyTarget(TargetOf(keyboardFocus_), !boxes_.empty()), pending_);
+    keys_.Translate(Read(code, down, false), KeyTarget(KeyboardTarget(), !boxes_.empty()), pending_);
     if (down && repeatRate_ > 0 && xkb_keymap_key_repeats(keymap_, code + 8)) {
         repeatCode_ = code;
         repeatNext_ = clock_.Now() + TMicros(repeatDelay_) * 1000;
@@ -73,7 +86,7 @@ void WaylandBackend::RepeatIfDue() {
     if (!repeatCode_ || !keyState_) return;
     TMicros now = clock_.Now();
     if (now < repeatNext_) return;
-    keys_.Translate(Read(repeatCode_, true, true), KeyTarget(TargetOf(keyboardFocus_), !boxes_.empty()), pending_);
+    keys_.Translate(Read(repeatCode_, true, true), KeyTarget(KeyboardTarget(), !boxes_.empty()), pending_);
     repeatNext_ = std::max(repeatNext_ + 1000000 / repeatRate_, now);
 }
 

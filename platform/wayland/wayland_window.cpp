@@ -38,7 +38,7 @@ struct TWaylandWindow::Events {
 };
 
 TWaylandWindow::TWaylandWindow(TWaylandDisplay& display, const TLook& look)
-    : display_(display), naturalWidth_(look.width), naturalHeight_(look.height), width_(look.width),
+    : display_(display), windowedWidth_(look.width), windowedHeight_(look.height), width_(look.width),
       height_(look.height) {
     surface_ = wl_compositor_create_surface(display_.compositor);
     wl_surface_add_listener(surface_, &Events::surface, this);
@@ -54,9 +54,11 @@ TWaylandWindow::TWaylandWindow(TWaylandDisplay& display, const TLook& look)
     libdecor_frame_set_title(frame_, look.title.c_str());
     libdecor_frame_set_app_id(frame_, "kelvaro");
     if (look.parent) libdecor_frame_set_parent(frame_, look.parent->frame_);
+    // A box's frame needs only its close button (libdecor 0.1 has no
+    // maximise of its own: it goes with the resize).
     if (!look.resizable) {
-        libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_RESIZE);
-        libdecor_frame_unset_capabilities(frame_, LIBDECOR_ACTION_FULLSCREEN);
+        constexpr int kNotInABox = LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN;
+        libdecor_frame_unset_capabilities(frame_, libdecor_capabilities(kNotInABox));
         libdecor_frame_set_min_content_size(frame_, width_, height_);
         libdecor_frame_set_max_content_size(frame_, width_, height_);
     }
@@ -86,7 +88,8 @@ void TWaylandWindow::Show(const TSurface& picture, const std::vector<TRect>& cha
 TScenePoint TWaylandWindow::ToScene(double x, double y) const { return picture_->ToScene(x, y); }
 
 // The toplevel's fullscreen request; leaving it, the compositor gives the
-// window back its size (or lets it choose: its natural size) and place.
+// window back its place and its state (maximised or not), the window its
+// size (Configure).
 void TWaylandWindow::ToggleFullscreen() { AskFullscreen(fullscreen_.Press(clock_.Now())); }
 
 void TWaylandWindow::RetryFullscreenIfDue() {
@@ -114,20 +117,47 @@ void TWaylandWindow::Entered(wl_output* output, bool entered) {
     OutputsChanged();
 }
 
-// The compositor's size (maximised, dragged), or the window's own when it
-// leaves the choice to us (0 x 0: floating).
+namespace {
+
+// The states in which the compositor sets the window's size.
+constexpr int kPlacedStates = LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
+                              LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                              LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM;
+
+}  // namespace
+
+// The compositor's size (maximised, fullscreen, dragged), or the window's
+// own when it leaves the choice to us (0 x 0: floating): the size it last
+// had floating. Back from fullscreen to floating that size is taken
+// whatever the compositor says: mutter gives back the size with the title
+// bar in it, weston none at all.
 void TWaylandWindow::Configure(libdecor_configuration* configuration) {
-    int width = 0, height = 0;
-    if (!libdecor_configuration_get_content_size(configuration, frame_, &width, &height) || width <= 0 ||
-        height <= 0) {
-        width = naturalWidth_;
-        height = naturalHeight_;
+    libdecor_window_state newState = libdecor_window_state(windowState_);
+    bool stated = libdecor_configuration_get_window_state(configuration, &newState);
+    bool floating = !(newState & kPlacedStates);
+    bool leftFullscreen = (windowState_ & LIBDECOR_WINDOW_STATE_FULLSCREEN) && floating;
+    int width = windowedWidth_, height = windowedHeight_;
+    bool sized = !leftFullscreen && ContentSize(configuration, width, height);
+    CommitFrame(width, height, configuration);
+    // libdecor 0.1 takes its frame off the compositor's size only when the
+    // frame shows already: not at the first configure, nor on the way out
+    // of fullscreen (maximised again). Asked once more, with the frame now
+    // in the new state, it answers right; the window is committed at that,
+    // since a maximised window must match the compositor's size exactly
+    // (weston ends a client that does not).
+    int exactWidth = width, exactHeight = height;
+    bool exact = sized && ContentSize(configuration, exactWidth, exactHeight);
+    if (exact && (exactWidth != width || exactHeight != height)) {
+        width = exactWidth;
+        height = exactHeight;
+        CommitFrame(width, height, nullptr);
     }
-    libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
-    bool stated = libdecor_configuration_get_window_state(configuration, &windowState);
-    libdecor_state* state = libdecor_state_new(width, height);
-    libdecor_frame_commit(frame_, state, configuration);
-    libdecor_state_free(state);
+    windowState_ = newState;
+    active_ = newState & LIBDECOR_WINDOW_STATE_ACTIVE;
+    if (floating) {
+        windowedWidth_ = width;
+        windowedHeight_ = height;
+    }
     bool resized = width != width_ || height != height_;
     width_ = width;
     height_ = height;
@@ -143,7 +173,24 @@ void TWaylandWindow::Configure(libdecor_configuration* configuration) {
     wl_display_flush(display_.display);
     if (resized) OnResize();
     // Asked after this configure is acked: a request of the last state.
-    if (stated) AskFullscreen(fullscreen_.Shown(windowState & LIBDECOR_WINDOW_STATE_FULLSCREEN, clock_.Now()));
+    if (stated) AskFullscreen(fullscreen_.Shown(newState & LIBDECOR_WINDOW_STATE_FULLSCREEN, clock_.Now()));
+}
+
+// The content's size the compositor asks for, if it asks for one.
+bool TWaylandWindow::ContentSize(libdecor_configuration* configuration, int& width, int& height) const {
+    int w = 0, h = 0;
+    if (!libdecor_configuration_get_content_size(configuration, frame_, &w, &h) || w <= 0 || h <= 0) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// The frame in its new state around content of this size (and the
+// configure acknowledged, when one is given).
+void TWaylandWindow::CommitFrame(int width, int height, libdecor_configuration* configuration) {
+    libdecor_state* state = libdecor_state_new(width, height);
+    libdecor_frame_commit(frame_, state, configuration);
+    libdecor_state_free(state);
 }
 
 void TWaylandWindow::PreferredScale(int scale120) {

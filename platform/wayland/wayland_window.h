@@ -63,6 +63,8 @@ public:
 
     bool Is(const wl_surface* surface) const { return surface && surface == surface_; }
     bool Configured() const { return configured_; }
+    // The compositor's toplevel with the focus, as its last configure said.
+    bool Active() const { return active_; }
 
     // Shows these rectangles of `picture` (all of it when `changed` is
     // empty), fitted to the window by the core's view (scene_view.h), black around.
@@ -87,6 +89,8 @@ public:
 private:
     struct Events;  // the listeners, which call the members below
     void Configure(libdecor_configuration* configuration);
+    bool ContentSize(libdecor_configuration* configuration, int& width, int& height) const;
+    void CommitFrame(int width, int height, libdecor_configuration* configuration);
     void Entered(wl_output* output, bool entered);
     void Relayout();
     void AskFullscreen(std::optional<bool> fullscreen);
@@ -97,7 +101,9 @@ private:
     libdecor_frame* frame_ = nullptr;
     std::unique_ptr<TShmPicture> picture_;
     std::set<wl_output*> outputs_;  // the outputs the window is on
-    int naturalWidth_, naturalHeight_;  // the size it asks for when free to choose
+    // The size it last had floating (at first its own): what it takes
+    // when free to choose, and back from fullscreen.
+    int windowedWidth_, windowedHeight_;
     int width_, height_;
     int scale_ = 1;
     // The compositor's preferred scale in 120ths (180: 150 %), 0 until it
@@ -107,6 +113,8 @@ private:
     wp_viewport* viewport_ = nullptr;
     wp_fractional_scale_v1* fractionalScale_ = nullptr;
     bool configured_ = false;
+    int windowState_ = 0;  // libdecor_window_state, as last committed
+    bool active_ = false;
     TFullscreenToggle fullscreen_;  // presses coalesced against the compositor's configures
     TRealClock clock_;
 };

@@ -64,6 +64,16 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& name
     return out;
 }
 
+std::vector<std::string> WithPreloaded(std::vector<std::string> environment, const std::string& library) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (auto it = environment.begin(); it != environment.end();)
+        it = it->rfind("LD_PRELOAD=", 0) == 0 || it->rfind("ASAN_OPTIONS=", 0) == 0 ? environment.erase(it) : it + 1;
+    environment.push_back("LD_PRELOAD=" + library);
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                          "verify_asan_link_order=0");
+    return environment;
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                            bool ownGroup)
     : ownGroup_(ownGroup) {

@@ -24,6 +24,11 @@ struct ExitStatus {
 // The environment of this process, without the named variables.
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names);
 
+// `environment` with a library of the tests' own preloaded into the game
+// (instead of any other). A sanitizer's runtime would want to come first;
+// these libraries do not care.
+std::vector<std::string> WithPreloaded(std::vector<std::string> environment, const std::string& library);
+
 // A child process whose standard output and error go to files of their own
 // and whose standard input is /dev/null. A child still running when this
 // object goes away is killed and reaped, so no test leaves one behind.

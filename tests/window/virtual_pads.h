@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,17 +31,11 @@ public:
     VirtualPads(const VirtualPads&) = delete;
     VirtualPads& operator=(const VirtualPads&) = delete;
 
-    // `environment` with the pads preloaded. A sanitizer's runtime would
-    // want to come first; this one does not care.
-    std::vector<std::string> Environment(std::vector<std::string> environment) const {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        for (auto it = environment.begin(); it != environment.end();)
-            it = it->rfind("LD_PRELOAD=", 0) == 0 || it->rfind("ASAN_OPTIONS=", 0) == 0 ? environment.erase(it) : it + 1;
-        environment.push_back(std::string("LD_PRELOAD=") + KELVARO_VIRTUAL_PAD);
-        environment.push_back("KELVARO_TEST_PAD=" + pipe_);
-        environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                              "verify_asan_link_order=0");
-        return environment;
+    // `environment` with the pads preloaded.
+    std::vector<std::string> Environment(const std::vector<std::string>& environment) const {
+        std::vector<std::string> out = WithPreloaded(environment, KELVARO_VIRTUAL_PAD);
+        out.push_back("KELVARO_TEST_PAD=" + pipe_);
+        return out;
     }
 
     // Sends one order (virtual_pad.cpp lists them); the game opens its end

@@ -75,6 +75,80 @@ Screenshot ClientPart(const Screenshot& screen, Point origin, int scale = 1, int
     return out;
 }
 
+bool operator==(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << r.width << "x" << r.height << " at (" << r.x << "," << r.y << ")";
+}
+
+// How the game's window shows, at any scale and place: where the scene
+// lies, and the room around it (the window's content: the scene, black
+// beside it).
+struct Look {
+    Rect scene, room;
+    bool operator==(const Look& other) const { return scene == other.scene && room == other.room; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Look& look) {
+    return out << "the scene " << look.scene << " in a room " << look.room;
+}
+
+// The look on `shot`, when the scene shows whole there. Its top and sides
+// by the strip of window colour above the sky (scene rows 0 to 7, end to
+// end), its bottom by the sea's lowest row (719) seen from below: the
+// scene is whole when that lies where the strip's width puts it, not cut
+// off by the screen's edge. The room: the black beside the scene, out
+// along its middle row and column (where the desktop is not black).
+std::optional<Look> WholeSceneOn(const Screenshot& shot) {
+    for (int y = shot.Top(); y < shot.Bottom(); ++y)
+        for (int x = shot.Left(); x < shot.Right(); ++x) {
+            if (shot.At(x, y) != kWindowColour) continue;
+            int end = x;
+            while (end + 1 < shot.Right() && shot.At(end + 1, y) == kWindowColour) ++end;
+            if (end - x + 1 < 300) {
+                x = end;
+                continue;
+            }
+            int column = x + (end - x) / 8, bottom = shot.Bottom() - 1;
+            while (bottom > y && shot.At(column, bottom) != kSea) --bottom;
+            Look look;
+            look.scene = {x, y, end - x + 1, bottom - y + 1};
+            int wholeHeight = look.scene.width * (kClientHeight - 1) / kClientWidth;
+            if (std::abs(look.scene.height - wholeHeight) > 2) return std::nullopt;
+            auto black = [&](int bx, int by) { return shot.Contains(bx, by) && shot.At(bx, by) == kBlack; };
+            int left = x, right = end, top = y, low = bottom, midX = (x + end) / 2, midY = (y + bottom) / 2;
+            while (black(left - 1, midY)) --left;
+            while (black(right + 1, midY)) ++right;
+            while (black(midX, top - 1)) --top;
+            while (black(midX, low + 1)) ++low;
+            look.room = {left, top, right - left + 1, low - top + 1};
+            return look;
+        }
+    return std::nullopt;
+}
+
+// The right end of the title bar libdecor draws above `look`'s room: a
+// near-black strip (dark grey when inactive), followed along a row above
+// its caption and its buttons' symbols. Nothing when there is none.
+std::optional<int> TitleBarEnd(const Screenshot& shot, const Look& look) {
+    const Rgb active{8, 7, 6}, inactive{48, 48, 48};
+    int x = look.scene.x + look.scene.width / 2, y = look.room.y - 22;
+    auto bar = [&](int bx) { return shot.Contains(bx, y) && (shot.At(bx, y) == active || shot.At(bx, y) == inactive); };
+    if (!bar(x)) return std::nullopt;
+    while (bar(x)) ++x;
+    return x;
+}
+
+int Count(const Screenshot& shot, const std::function<bool(Rgb)>& wanted) {
+    int n = 0;
+    for (int y = shot.Top(); y < shot.Bottom(); ++y)
+        for (int x = shot.Left(); x < shot.Right(); ++x)
+            if (wanted(shot.At(x, y))) ++n;
+    return n;
+}
+
 // A help box on the screen, told from the screen without it by the window
 // colour it brings: a fingerprint of what shows where it lies, so the first
 // box and the second tell apart. Nothing when no box shows.
@@ -96,6 +170,16 @@ std::optional<std::size_t> HelpBoxSeen(const Screenshot& without, const Screensh
             print = print * 1000003u + std::size_t(c.r * 65536 + c.g * 256 + c.b);
         }
     return print;
+}
+
+// The top-left corner of a help box's face: the first point of a block
+// of window colour at least 200 x 60 (none of the game's own is as large).
+std::optional<Point> BoxFace(const Screenshot& shot) {
+    auto face = [&](int x, int y) { return shot.Contains(x, y) && shot.At(x, y) == kWindowColour; };
+    for (int y = shot.Top(); y < shot.Bottom(); ++y)
+        for (int x = shot.Left(); x < shot.Right(); ++x)
+            if (face(x, y) && face(x + 200, y) && face(x, y + 60) && face(x + 200, y + 60)) return Point{x, y};
+    return std::nullopt;
 }
 
 // What tells the compositors apart, as the tests meet them (scripts/
@@ -324,6 +408,7 @@ protected:
                                    [&](const std::optional<Screenshot>& s) {
                                        return s && !FindScene(*s) && !FindActiveTitle(*s);
                                    });
+        if (!preload_.empty()) environment = WithPreloaded(environment, preload_);
         game_ = std::make_unique<ChildProcess>(std::vector<std::string>{program}, environment);
         ASSERT_TRUE(game_->Started()) << game_->StartError();
     }
@@ -579,6 +664,7 @@ protected:
     const Compositor* compositor_ = nullptr;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<VirtualPads> pads_;  // preloaded into the game when set before Launch
+    std::string preload_;                // a library of the tests' own, likewise
     std::unique_ptr<ChildProcess> game_;
     Point origin_;
     std::optional<Screenshot> launchedOver_;  // the screen as it was before the game started
@@ -819,14 +905,7 @@ protected:
     // weston's own move: Super and the left button held on the window, from
     // one point of the outer screen to another.
     void SuperDrag(Point from, Point to) {
-        std::optional<std::string> failure =
-            RunTool({"xdotool", "mousemove", "--sync", std::to_string(x_->ScreenWidth() - 1),
-                     std::to_string(x_->ScreenHeight() - 1), "mousemove", "--sync", std::to_string(from.x - 3),
-                     std::to_string(from.y - 3), "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y),
-                     "keydown", "super", "mousedown", "1", "mousemove", "--sync", std::to_string(from.x + 10),
-                     std::to_string(from.y), "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y),
-                     "mouseup", "1", "keyup", "super"});
-        ASSERT_FALSE(failure) << *failure;
+        ASSERT_NO_FATAL_FAILURE(Drag(from, to, true));
         // weston keeps drawing its cursor where the pointer was last over
         // it, which may be the scene: it rests at the scale-2 output's left
         // edge, left of where the windows go.
@@ -838,6 +917,99 @@ protected:
         WaitForScreen([&](const Screenshot& s) { return (left = CrispScene(s, scale, SceneShowing(0))).empty(); },
                       kReaction);
         return left;
+    }
+
+    // Waits until the window shows the scene whole and looks as `wanted`
+    // says, twice in a row (a change under way may pass through it);
+    // gives what it looked like last, nothing if the scene never showed whole.
+    std::optional<Look> WaitForLook(const std::function<bool(const Look&)>& wanted) {
+        std::optional<Look> last, seen;
+        WaitForScreen(
+            [&](const Screenshot& s) {
+                std::optional<Look> before = seen;
+                seen = WholeSceneOn(s);
+                if (seen) last = seen;
+                return seen && before && *seen == *before && wanted(*seen);
+            },
+            kReaction);
+        return last;
+    }
+
+    // The left button held from one point of the outer screen to another,
+    // the pointer entered there afresh. With `super` held it is weston's own
+    // move of the window beneath, at once; without, the game's frame
+    // answers it (a resize by its corner, a move by its caption) by asking
+    // the compositor to take the pointer over once the button is down: the
+    // moves wait a little for that.
+    void Drag(Point from, Point to, bool super) {
+        ASSERT_NO_FATAL_FAILURE(PointAt(from.x, from.y));
+        const char* pause = super ? "0" : "0.3";
+        std::vector<std::string> command = {"xdotool"};
+        if (super) command.insert(command.end(), {"keydown", "super"});
+        command.insert(command.end(), {"mousedown", "1", "sleep", pause, "mousemove", "--sync",
+                                       std::to_string(from.x + 10), std::to_string(from.y), "sleep", pause,
+                                       "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y), "sleep",
+                                       pause, "mouseup", "1"});
+        if (super) command.insert(command.end(), {"keyup", "super"});
+        std::optional<std::string> failure = RunTool(command);
+        ASSERT_FALSE(failure) << *failure;
+    }
+
+    // A drag on the game's frame, the pointer parked after.
+    void FrameDrag(Point from, Point to) {
+        ASSERT_NO_FATAL_FAILURE(Drag(from, to, false));
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    }
+
+    // The window moved by weston's own move (Super held, from the sea) to
+    // put its room's top-left corner at `to`, clear of the desktop's panel
+    // (weston may place a window so high that the panel hides its title
+    // bar); `placed` is then how it looks.
+    void Place(Point to, std::optional<Look>& placed) {
+        std::optional<Look> now = WaitForLook([](const Look&) { return true; });
+        ASSERT_TRUE(now) << "the scene does not show whole" << GameReport();
+        Point from{now->scene.x + now->scene.width / 8, now->scene.y + now->scene.height * 5 / 6};
+        ASSERT_NO_FATAL_FAILURE(Drag(from, {from.x + to.x - now->room.x, from.y + to.y - now->room.y}, true));
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+        placed = WaitForLook([&](const Look& l) { return l.room.x == to.x && l.room.y == to.y; });
+        ASSERT_TRUE(placed && placed->room.x == to.x && placed->room.y == to.y)
+            << "weston's move did not take the window to (" << to.x << "," << to.y << "): " << (placed ? *placed : *now)
+            << GameReport();
+    }
+
+    // The maximise button of the title bar above `look`'s room, left of
+    // the close button at its right end; clicked, then the pointer parked.
+    void ClickMaximise(const Look& look) {
+        std::optional<Screenshot> shot = Screen();
+        ASSERT_TRUE(shot);
+        std::optional<int> end = TitleBarEnd(*shot, look);
+        ASSERT_TRUE(end) << "no title bar above " << look << GameReport();
+        ASSERT_NO_FATAL_FAILURE(Click(*end - 49, look.room.y - 12));
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    }
+
+    // A click into the sea. A part of the frame that has the keyboard
+    // (weston gives it the one clicked) hides in fullscreen, taking the
+    // keyboard with it: a player then clicks the game, as here.
+    void ClickTheSea(const Look& look) {
+        ASSERT_NO_FATAL_FAILURE(Click(look.scene.x + look.scene.width / 8, look.scene.y + look.scene.height * 5 / 6));
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    }
+
+    // `key` twice: into fullscreen (the scene whole, elsewhere) and back to
+    // exactly `before`, the game still running.
+    void FullscreenAndBack(const char* key, const Look& before) {
+        SCOPED_TRACE(key);
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        std::optional<Look> full = WaitForLook([&](const Look& l) { return !(l == before); });
+        ASSERT_TRUE(full && !(*full == before))
+            << "no whole scene in fullscreen; last seen " << (full ? *full : before) << GameReport();
+        ASSERT_NO_FATAL_FAILURE(PressKeys({key}));
+        std::optional<Look> back = WaitForLook([&](const Look& l) { return l == before; });
+        ASSERT_TRUE(back && *back == before)
+            << "pressed again, the window is not back as it was, " << before << "; now "
+            << (back ? "" : "no whole scene, last ") << (back ? *back : *full) << GameReport();
+        ASSERT_TRUE(game_->Running()) << GameReport();
     }
 };
 
@@ -897,7 +1069,6 @@ TEST_P(OnNativeWayland, MaximisedTheSceneIsScaledUpToFillTheWindow) {
 // output's width, black above and below. The same key again gives the
 // window back at its own size and place.
 TEST_P(OnNativeWayland, F11AndAltReturnFillTheOutputByTheScalingRuleAndGiveTheWindowBack) {
-    if (On("mutter")) GTEST_SKIP() << "known on mutter: each fullscreen round trip leaves the window 24 px taller";
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
     const Point own = origin_;
@@ -926,7 +1097,6 @@ TEST_P(OnNativeWayland, F11AndAltReturnFillTheOutputByTheScalingRuleAndGiveTheWi
 // each press counts, once. Ten leave the window as it was, nine take it
 // into fullscreen; the same again brings it back, whole, at its own place.
 TEST_P(OnNativeWayland, F11PressedFasterThanTheCompositorAnswersCountsEachPressOnce) {
-    if (On("mutter")) GTEST_SKIP() << "known on mutter: each fullscreen round trip leaves the window 24 px taller";
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
     const Point own = origin_;
@@ -950,6 +1120,142 @@ TEST_P(OnNativeWayland, F11PressedFasterThanTheCompositorAnswersCountsEachPressO
             << (round.full ? "the window did not settle in fullscreen" : "the window did not settle at 1:1, in place")
             << GameReport();
     }
+}
+
+// Fullscreen and back gives the window back exactly as it was: at a size
+// of the player's own (the corner dragged), to the pixel and in place, and
+// maximised; each time the whole scene shows, and the game runs on. Back
+// at last from maximised by the title bar's button (it still takes the
+// pointer), the window has the player's size again.
+TEST_P(OnNativeWayland, FullscreenAndBackGivesTheWindowBackExactlyAsItWas) {
+    if (!On("weston") && !On("mutter"))
+        GTEST_SKIP() << "moves the window by Super and a drag, and clicks libdecor's frame: weston's and mutter's way";
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    // Placed where it can grow, then dragged by its bottom-right corner
+    // 80 x 60 larger.
+    std::optional<Look> placed;
+    ASSERT_NO_FATAL_FAILURE(Place({lookedFrom_.x + 60, lookedFrom_.y + 100}, placed));
+    const Rect room = placed->room;
+    ASSERT_NO_FATAL_FAILURE(FrameDrag({room.x + room.width + 4, room.y + room.height + 4},
+                                      {room.x + room.width + 84, room.y + room.height + 64}));
+    std::optional<Look> own = WaitForLook([&](const Look& l) {
+        return l.room.width == room.width + 80 && l.room.height == room.height + 60;
+    });
+    ASSERT_TRUE(own && own->room.width == room.width + 80 && own->room.height == room.height + 60)
+        << "dragged by its corner, the window did not grow by 80 x 60 from " << *placed << "; now "
+        << (own ? *own : *placed) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(ClickTheSea(*own));
+    for (const char* key : {"F11", "alt+Return"}) ASSERT_NO_FATAL_FAILURE(FullscreenAndBack(key, *own));
+
+    ASSERT_NO_FATAL_FAILURE(ClickMaximise(*own));
+    std::optional<Look> maximised = WaitForLook([&](const Look& l) { return l.scene.width > own->scene.width; });
+    ASSERT_TRUE(maximised && maximised->scene.width > own->scene.width)
+        << "the maximise button did not maximise the window" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(ClickTheSea(*maximised));
+    for (const char* key : {"F11", "alt+Return"}) ASSERT_NO_FATAL_FAILURE(FullscreenAndBack(key, *maximised));
+
+    // Where it goes then is the compositor's choice (weston's: elsewhere).
+    ASSERT_NO_FATAL_FAILURE(ClickMaximise(*maximised));
+    auto ownSize = [&](const Look& l) {
+        return l.room.width == own->room.width && l.room.height == own->room.height &&
+               l.scene.width == own->scene.width && l.scene.height == own->scene.height;
+    };
+    std::optional<Look> back = WaitForLook(ownSize);
+    EXPECT_TRUE(back && ownSize(*back)) << "the title bar's button did not give back the player's size, " << *own
+                                        << "; now " << (back ? *back : *maximised) << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
+// weston gives the keyboard to the part of the frame clicked (the title
+// bar's), not to the window's own surface: the keys are the game's all
+// the same. A click on the caption, then a 6 steers; a click on the
+// maximise button, then F11 takes the window into fullscreen.
+TEST_P(OnNativeWayland, AfterAClickOnTheFrameTheKeysAreTheGames) {
+    if (!On("weston") && !On("mutter"))
+        GTEST_SKIP() << "moves the window by Super and a drag, and clicks libdecor's frame: weston's and mutter's way";
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    std::optional<Look> window;
+    ASSERT_NO_FATAL_FAILURE(Place({lookedFrom_.x + 60, lookedFrom_.y + 100}, window));
+    ASSERT_NO_FATAL_FAILURE(Click(window->room.x + 150, window->room.y - 12));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
+    Problems left = WaitForScene(ShipAt(10));
+    ASSERT_TRUE(left.empty()) << "after a click on the caption, a 6 did not steer:" << Describe(left) << GameReport();
+
+    ASSERT_NO_FATAL_FAILURE(ClickMaximise(*window));
+    std::optional<Look> maximised = WaitForLook([&](const Look& l) { return l.scene.width > window->scene.width; });
+    ASSERT_TRUE(maximised && maximised->scene.width > window->scene.width)
+        << "the maximise button did not maximise the window" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"F11"}));
+    std::optional<Look> full = WaitForLook([&](const Look& l) { return !(l == *maximised); });
+    EXPECT_TRUE(full && !(*full == *maximised))
+        << "after a click on the maximise button, F11 did not take the window into fullscreen" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
+}
+
+// A compositor that refuses a request ends the connection with a protocol
+// error: one line names it so, with the compositor's words, status 1. The
+// game is made to send a request every compositor's libwayland refuses
+// (refused_request.cpp): its fullscreen request, on F11.
+TEST_P(OnNativeWayland, ARefusedRequestIsNamedInOneLineAndStatus1) {
+    preload_ = KELVARO_REFUSED_REQUEST;
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    ASSERT_NO_FATAL_FAILURE(PressKeys({"F11"}));
+    ExpectOneLineErrorAndStatus1(*game_,
+                                 "kelvaro: the Wayland compositor refused a request (wl_display error 1: "
+                                 "invalid arguments for xdg_toplevel@",
+                                 "the game still runs 10 s after its compositor refused a request");
+    const std::string end = ".set_parent) and closed the connection\n", errors = game_->Errors();
+    EXPECT_TRUE(errors.size() > end.size() && errors.compare(errors.size() - end.size(), end.size(), end) == 0)
+        << "stderr: " << errors;
+}
+
+// A help box is a child of the game's window: moved over it, the box stays
+// above it when the player clicks the window, as the compositor keeps a
+// window's own boxes above it. And its frame offers only its close button:
+// a click where libdecor 0.1 still draws a minimise button leaves it there
+// (minimised, it would leave the game waiting for a box no one sees).
+TEST_P(OnNativeWayland, AHelpBoxStaysAboveItsWindowAndCannotBeMinimised) {
+    if (!On("weston") && !On("mutter"))
+        GTEST_SKIP() << "moves the window by Super and a drag, and clicks libdecor's frame: weston's and mutter's way";
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const Point scene = origin_;
+    ASSERT_NO_FATAL_FAILURE(Click(scene.x + kButton.x + kButton.width / 2, scene.y + kButton.y + kButton.height / 2));
+    std::optional<Point> face;
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (face = BoxFace(s)).has_value(); }, kReaction))
+        << "clicking \"Help Me!\" showed no help box" << GameReport();
+
+    // weston's own move (Super and the left button) takes the box's face
+    // over the sky at (500, 120) of the scene, clear of the ship and the
+    // help button.
+    const Point over{scene.x + 500, scene.y + 120};
+    ASSERT_NO_FATAL_FAILURE(Drag({face->x + 10, face->y + 10}, {over.x + 10, over.y + 10}, true));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    auto boxOverTheSky = [&](const Screenshot& s) {
+        std::optional<Point> at = BoxFace(s);
+        return at && at->x == over.x && at->y == over.y;
+    };
+    ASSERT_TRUE(WaitForScreen(boxOverTheSky, kReaction)) << "the box was not moved over the game's sky" << GameReport();
+
+    ASSERT_NO_FATAL_FAILURE(Click(scene.x + 150, scene.y + 600));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    // The click may raise the window first, and the compositor then the box.
+    bool above = SettlesOnScreen(boxOverTheSky, 1s);
+    EXPECT_TRUE(above) << "a click on the game's window hid the box under it" << GameReport();
+
+    // The minimise button, the third from the right end of the title bar.
+    std::optional<Screenshot> shot = Screen();
+    ASSERT_TRUE(shot);
+    int right = over.x;
+    while (shot->Contains(right + 1, over.y + 1) && shot->At(right + 1, over.y + 1) == kWindowColour) ++right;
+    ASSERT_NO_FATAL_FAILURE(Click(right - 80, over.y - 12));
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    bool stays = SettlesOnScreen(boxOverTheSky, 1s);
+    EXPECT_TRUE(stays) << "a click on the box's minimise button took the box away" << GameReport();
 }
 
 // The expose probe's client area on the screen, each of its pixels a
