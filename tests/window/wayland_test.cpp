@@ -1157,8 +1157,8 @@ constexpr int kWidthAt150 = 1610, kHeightAt150 = 1082;
 
 // The parts of the scene the tests know pixel for pixel when it starts:
 // the strip above the sky, the corners of the sky's and the sea's outline,
-// the ship and the water line around it. Not the left column: KWin draws
-// its frame's edge over the window's first screen pixel.
+// the ship and the water line around it. Not the left column, whose
+// first screen pixel KWin shows black in the strip's rows too.
 const Rect kKnownParts[] = {{1, 0, 119, 40}, {330, 290, 220, 80}, {1, 680, 119, 41}, {950, 680, 123, 41}};
 
 Rgb KnownScenePixel(int x, int y) {
