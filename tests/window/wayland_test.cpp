@@ -25,6 +25,7 @@
 #include "expose_probe.h"
 #include "game_window.h"
 #include "scaled_scene.h"
+#include "scene_view.h"
 #include "virtual_pads.h"
 #include "x_client.h"
 
@@ -182,6 +183,21 @@ std::optional<Point> BoxFace(const Screenshot& shot) {
     return std::nullopt;
 }
 
+// What an output at 150 % tells the window, and so how the window shows.
+enum class At150 {
+    // Its preferred scale, 1.5 (wp_fractional_scale_v1, with a viewport):
+    // the window's buffer is its size in the output's own pixels, painted
+    // by the scaling rule. KWin.
+    Fractional,
+    // The output's scale rounded up to 2: the window draws 2 x 2 blocks
+    // and the compositor shrinks them. sway 1.7, which offers no
+    // fractional scales.
+    Integer,
+    // Nested, it takes no scale of 1.5: weston takes whole numbers alone,
+    // and mutter 43 shows windows at 1.5 as at 1 (and tells them 2).
+    NotSet,
+};
+
 // What tells the compositors apart, as the tests meet them (scripts/
 // compositor.sh starts each, nested in the tests' X server).
 struct Compositor {
@@ -197,13 +213,15 @@ struct Compositor {
     // The compositor's own close of the active window, as keys; sway's is
     // a command (swaymsg kill), and weston has none.
     std::vector<std::string> closeKeys;
+    // How its output at 150 % shows the window.
+    At150 at150;
 };
 
 const Compositor kCompositors[] = {
-    {"weston", {8, 7, 6}, 24, Point{-14, -12}, Point{-49, -12}, {}},
-    {"mutter", {8, 7, 6}, 24, Point{-14, -12}, Point{-49, -12}, {"alt+F4"}},
-    {"kwin", {239, 240, 241}, 37, Point{-18, -20}, Point{-47, -20}, {"alt+F4"}},
-    {"sway", {40, 85, 119}, 25, std::nullopt, std::nullopt, {}},
+    {"weston", {8, 7, 6}, 24, Point{-14, -12}, Point{-49, -12}, {}, At150::NotSet},
+    {"mutter", {8, 7, 6}, 24, Point{-14, -12}, Point{-49, -12}, {"alt+F4"}, At150::NotSet},
+    {"kwin", {239, 240, 241}, 37, Point{-18, -20}, Point{-47, -20}, {"alt+F4"}, At150::Fractional},
+    {"sway", {40, 85, 119}, 25, std::nullopt, std::nullopt, {}, At150::Integer},
 };
 
 // The compositor the script runs the tests on (KELVARO_TEST_COMPOSITOR),
@@ -1435,6 +1453,197 @@ TEST_P(OnNativeWayland, WhileAHelpBoxIsOpenAKeyInTheWindowIsTheBoxs) {
     ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
     Problems left = WaitForScene(ShipAt(10));
     EXPECT_TRUE(left.empty()) << "after the boxes closed, a 6 did not steer:" << Describe(left) << GameReport();
+}
+
+// ---- At 150 % ---------------------------------------------------------------
+
+// The window's 1073 x 721 points on an output of scale 1.5, in its screen
+// pixels (rounded half up, as the fractional scale protocol asks).
+constexpr int kWidthAt150 = 1610, kHeightAt150 = 1082;
+
+// The parts of the scene the tests know pixel for pixel when it starts:
+// the strip above the sky, the corners of the sky's and the sea's outline,
+// the ship and the water line around it. Not the left column, whose
+// first screen pixel KWin shows black in the strip's rows too.
+const Rect kKnownParts[] = {{1, 0, 119, 40}, {330, 290, 220, 80}, {1, 680, 119, 41}, {950, 680, 123, 41}};
+
+Rgb KnownScenePixel(int x, int y) {
+    if (y < 8) return kWindowColour;
+    if (x == 0 || x == kClientWidth - 1 || y == 8 || y == kClientHeight - 1) return kBlack;
+    return ShipPicture(0, x, y);
+}
+
+// A screen pixel, from the client area's top-left corner, and its colour.
+struct RoomPixel {
+    int x, y;
+    Rgb colour;
+};
+
+// What the scaling rule paints of those parts at 150 %: the core's own
+// scene view, on a scene that shows them, fitted to the window's pixels.
+std::vector<RoomPixel> RulesPictureAt150() {
+    TSurface scene(kClientWidth, kClientHeight);
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x) {
+            Rgb c = KnownScenePixel(x, y);
+            scene.Row(y)[x] = RGB(c.r, c.g, c.b);
+        }
+    std::vector<TColor> room(std::size_t(kWidthAt150) * kHeightAt150);
+    TSceneView view;
+    view.Fit(scene, kWidthAt150, kHeightAt150);
+    view.PaintRoom(scene, {{0, 0, kWidthAt150, kHeightAt150}},
+                   {room.data(), kWidthAt150, kWidthAt150, kHeightAt150, TPixelOrder::Xrgb});
+    // The room pixels made of known scene pixels alone.
+    std::vector<RoomPixel> out;
+    for (const Rect& part : kKnownParts) {
+        int left = (part.x * kWidthAt150 + kClientWidth - 1) / kClientWidth;
+        int right = (part.x + part.width) * kWidthAt150 / kClientWidth;
+        int top = (part.y * kHeightAt150 + kClientHeight - 1) / kClientHeight;
+        int bottom = (part.y + part.height) * kHeightAt150 / kClientHeight;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                TColor c = room[std::size_t(y) * kWidthAt150 + x];
+                out.push_back({x, y, {RedOf(c), GreenOf(c), BlueOf(c)}});
+            }
+    }
+    return out;
+}
+
+// The screen pixels that differ from the rule's picture with the client
+// area's top-left at `at`, counted up to `most`; the first few said in
+// `lines`. The fit to 1610 x 1082 screen pixels alone gives those mixes on
+// the outlines' edges, and the pure colours beside them.
+int DiffersFromTheRule(const Screenshot& s, Point at, const std::vector<RoomPixel>& rule, int most,
+                       Problems* lines = nullptr) {
+    int count = 0;
+    for (const RoomPixel& p : rule) {
+        int x = at.x + p.x, y = at.y + p.y;
+        if (s.Contains(x, y) && s.At(x, y) == p.colour) continue;
+        if (++count > most) break;
+        if (!lines || lines->size() >= 10) continue;
+        std::ostringstream line;
+        line << "window pixel (" << p.x << "," << p.y << "): the rule paints " << p.colour << ", the screen shows "
+             << (s.Contains(x, y) ? s.At(x, y) : Rgb{});
+        lines->push_back(line.str());
+    }
+    return count;
+}
+
+// From `p` in steps of (dx, dy) over pixels of colour `c`: the first past them.
+Point Past(const Screenshot& s, Point p, int dx, int dy, Rgb c) {
+    while (s.Contains(p.x, p.y) && s.At(p.x, p.y) == c) p = {p.x + dx, p.y + dy};
+    return p;
+}
+
+// The scene whole at 150 %, in whole screen pixels: its client area as its
+// outline and the strip above the sky bound it, 1610 x 1082 screen pixels
+// (or one less each way, as sway rounds the window's place), and at each
+// scene pixel's centre the colour it has there: its top and bottom rows,
+// sky, sea and ship. Found, it is `where`.
+Problems ShowsTheWholeSceneAt150(const Screenshot& s, Rect& where) {
+    std::optional<Point> found = FindScene(s);
+    if (!found) return {"no sky on the screen"};
+    const Point sky{found->x + 1, found->y + 9}, sea{sky.x + 10, sky.y + 900};
+    const Point left = Past(s, Past(s, sky, -1, 0, kSky), -1, 0, kBlack);
+    const Point top = Past(s, Past(s, Past(s, sky, 0, -1, kSky), 0, -1, kBlack), 0, -1, kWindowColour);
+    const Point right = Past(s, Past(s, sea, 1, 0, kSea), 1, 0, kBlack);
+    const Point bottom = Past(s, Past(s, sea, 0, 1, kSea), 0, 1, kBlack);
+    where = {left.x + 1, top.y + 1, right.x - left.x - 1, bottom.y - top.y - 1};
+    if (where.width < kWidthAt150 - 1 || where.width > kWidthAt150 || where.height < kHeightAt150 - 1 ||
+        where.height > kHeightAt150)
+        return {"the scene shows " + std::to_string(where.width) + " x " + std::to_string(where.height) +
+                " screen pixels, not the window's 1073 x 721 points at 150 %"};
+    Screenshot picture(0, 0, kClientWidth, kClientHeight);
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x) {
+            auto [sx, sy] = OnScaledScene(where, x, y);
+            picture.Set(x, y) = s.At(sx, sy);
+        }
+    std::vector<Expect> looks = kSceneLooks;
+    looks.insert(looks.end(), {{300, 0, kWindowColour, "the scene's top row"},
+                               {300, kClientHeight - 1, kBlack, "the scene's bottom row"},
+                               {kClientWidth - 1, kClientHeight - 1, kBlack, "the scene's bottom-right corner"}});
+    Problems out = Check(picture, looks);
+    Problems ship = ShipAt(0)(picture);
+    out.insert(out.end(), ship.begin(), ship.end());
+    return out;
+}
+
+// The client area's top-left corner where the screen shows the rule's
+// picture, near where the sky suggests it (its first pure pixel lies a
+// scene pixel or two further in at 150 %); else what is wrong where the
+// screen comes closest to it.
+std::optional<Point> FindTheRulesPicture(const Screenshot& s, const std::vector<RoomPixel>& rule, Problems& left) {
+    std::optional<Point> sky = FindScene(s);
+    if (!sky) {
+        left = {"no sky on the screen"};
+        return std::nullopt;
+    }
+    Point closest = *sky;
+    int fewest = int(rule.size());
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -6; dx <= 6; ++dx) {
+            Point at{sky->x + dx, sky->y + dy};
+            int differ = DiffersFromTheRule(s, at, rule, fewest);
+            if (differ < fewest) fewest = differ, closest = at;
+        }
+    left.clear();
+    if (fewest == 0) return closest;
+    DiffersFromTheRule(s, closest, rule, fewest, &left);
+    left.push_back(std::to_string(fewest) + " of the " + std::to_string(rule.size()) +
+                   " pixels looked at differ from the rule's picture");
+    return std::nullopt;
+}
+
+// On an output at 150 % the window is its own size in points, 1610 x 1082
+// screen pixels, and shows the scene whole: on KWin, whose preferred scale
+// is 1.5, as crisp as the scaling rule makes it (the rule's picture pixel
+// for pixel, not a 2x picture shrunk); on sway, in 2 x 2 blocks it
+// shrinks. A click on "Help Me!" there lands on the button: the pointer's
+// points are mapped to the scene by the window's own scale.
+TEST_P(OnNativeWayland, AtAScaleOf150TheSceneIsWholeAsCrispAsTheScaleLetsAndAClickLandsOnItsPixel) {
+    if (compositor_->at150 == At150::NotSet)
+        GTEST_SKIP() << compositor_->name << " nested takes no scale of 1.5";
+    OwnCompositor own;
+    if (std::optional<std::string> why = own.Start(*compositor_, 1400, 1000, "1.5")) FAIL() << *why;
+    looked_ = {2100, 1500};
+    ASSERT_NO_FATAL_FAILURE(Launch(own));
+    ASSERT_TRUE(WaitForTitle(2)) << "the title picture never showed at 150 %" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    // A key typed before the compositor activates the window is lost: an x
+    // again while the title shows (it does nothing in the game).
+    bool playing = WaitForScreen(
+        [&](const Screenshot& s) {
+            if (FindScene(s)) return true;
+            RunTool({"xdotool", "key", "x"});
+            return false;
+        },
+        kWindowAppears);
+    ASSERT_TRUE(playing) << "typing \"x\" never took the title away" << GameReport();
+
+    const std::vector<RoomPixel> rule = RulesPictureAt150();
+    Rect scene{};  // where the scene shows on the screen
+    Problems left;
+    bool seen = WaitForScreen(
+        [&](const Screenshot& s) {
+            if (compositor_->at150 == At150::Integer) return (left = ShowsTheWholeSceneAt150(s, scene)).empty();
+            std::optional<Point> at = FindTheRulesPicture(s, rule, left);
+            if (!at) return false;
+            // Smooth, the sun, sky, sea and hull show too where the fit puts them.
+            scene = {at->x, at->y, kWidthAt150, kHeightAt150};
+            return (left = SmoothSceneIn(s, scene, scene)).empty();
+        },
+        kReaction);
+    ASSERT_TRUE(seen) << "at 150 % the window does not show the scene as it should:" << Describe(left)
+                      << GameReport();
+
+    std::optional<Screenshot> before = Screen();
+    ASSERT_TRUE(before);
+    auto [x, y] = OnScaledScene(scene, kButton.x + kButton.width / 2, kButton.y + kButton.height / 2);
+    ASSERT_NO_FATAL_FAILURE(Click(x, y));
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return HelpBoxSeen(*before, s).has_value(); }, kReaction))
+        << "at 150 %, clicking \"Help Me!\" showed no help box" << GameReport();
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, OnNativeWayland, ::testing::Values(Way::Native),
