@@ -10,15 +10,17 @@ import { startServer, openPage, play, waitFor, waitForHullAt, titleDifference, s
 
 const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const missing = fs.existsSync(firefox) ? false : `${firefox} is not installed`;
-let browser, server;
+let browser, server, octetServer;
 before(async () => {
   if (missing) return;
   server = await startServer(site);
+  octetServer = await startServer(site, { types: { '.wasm': 'application/octet-stream' } });
   browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefox, headless: true, protocol: 'webDriverBiDi' });
 });
 after(async () => {
   await browser?.close();
   await server?.close();
+  await octetServer?.close();
 });
 
 test('Firefox plays it: the title goes, the keys steer, a bomb sinks', { skip: missing }, async () => {
@@ -36,6 +38,17 @@ test('Firefox plays it: the title goes, the keys steer, a bomb sinks', { skip: m
   await page.keyboard.press('Digit5');
   const first = await waitFor(page, 'looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 65);
   await waitFor(page, 'looks.blackBelow(arg.x) >= arg.first + 6', { x: ship + 65, first });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('Firefox plays the WebAssembly a host sends as application/octet-stream', { skip: missing }, async () => {
+  const page = await openPage(browser);
+  await play(page, octetServer.url);
+  await page.keyboard.press('KeyX');
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
+  await page.keyboard.press('Digit6');
+  await waitForHullAt(page, ship + 10);
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -10,10 +10,11 @@ import { pathToFileURL } from 'node:url';
 import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, waitForBox, readUntil, waitForValue, site, failingSite, deadline,
          width, height } from './browser.mjs';
 
-let browser, server, bareServer, python;
+let browser, server, bareServer, octetServer, python;
 before(async () => {
   server = await startServer(site);
   bareServer = await startServer(site, { isolation: false });
+  octetServer = await startServer(site, { types: { '.wasm': 'application/octet-stream' } });
   python = await pythonServer(site);
   browser = await launch();
 });
@@ -21,6 +22,7 @@ after(async () => {
   await browser?.close();
   await server?.close();
   await bareServer?.close();
+  await octetServer?.close();
   python?.kill();
 });
 
@@ -354,6 +356,7 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
   const cases = [
     { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: true },
     { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: true },
+    { name: 'the WebAssembly sent as application/octet-stream', url: () => octetServer.url, plays: true },
     { name: 'a host without the headers, no service worker', url: () => bareServer.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }),
       says: /does not send the headers/ },
@@ -371,7 +374,12 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       prepare: async (page) => {
         await page.setRequestInterception(true);
         page.on('request', (r) => (r.url().endsWith('.wasm') ? r.respond({ status: 404, body: 'not found' }) : r.continue()));
-      }, says: /reload the page/i, failing: true },
+      }, says: /^The game could not be loaded: kelvaro\.wasm is missing on this host \(404\)\. Reload the page to try again\.$/, failing: true },
+    { name: 'an error page in the WebAssembly\'s place', url: () => server.url,
+      prepare: async (page) => {
+        await page.setRequestInterception(true);
+        page.on('request', (r) => (r.url().endsWith('.wasm') ? r.respond({ status: 200, contentType: 'text/html', body: '<!DOCTYPE html><p>Oops</p>' }) : r.continue()));
+      }, says: /^The game could not be loaded: kelvaro\.wasm is not WebAssembly \(this host sent text\/html in its place\)\. Reload/ },
     { name: 'JavaScript turned off', url: () => server.url, prepare: (page) => page.setJavaScriptEnabled(false),
       noscript: /needs JavaScript/ },
   ];

@@ -10,16 +10,18 @@ import { startServer, installLooks, hullAt, site, width, height } from './browse
 import { webkitMissing, startXvfb, startWebKit, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
 
 const missing = webkitMissing();
-let server, bareServer, x;
+let server, bareServer, octetServer, x;
 before(async () => {
   if (missing) return;
   server = await startServer(site);
   bareServer = await startServer(site, { isolation: false });
+  octetServer = await startServer(site, { types: { '.wasm': 'application/octet-stream' } });
   x = await startXvfb();
 });
 after(async () => {
   await server?.close();
   await bareServer?.close();
+  await octetServer?.close();
   x?.close();
 });
 
@@ -72,16 +74,18 @@ test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, 
   }
 });
 
-test('WebKit on a host without the isolation headers: the service worker stands in', { skip: missing }, async () => {
-  const webkit = await startWebKit(x.display);
-  try {
-    await openGame(webkit, bareServer.url);
-    await webkit.keys('x');
-    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
-    await webkit.keys('6');
-    await webkit.waitFor(hullAt, ship + 10);
-  } finally {
-    await webkit.close();
+test('WebKit on a host without the isolation headers, or sending the WebAssembly as application/octet-stream: it plays', { skip: missing }, async () => {
+  for (const host of [bareServer, octetServer]) {
+    const webkit = await startWebKit(x.display);
+    try {
+      await openGame(webkit, host.url);
+      await webkit.keys('x');
+      const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
+      await webkit.keys('6');
+      await webkit.waitFor(hullAt, ship + 10);
+    } finally {
+      await webkit.close();
+    }
   }
 });
 

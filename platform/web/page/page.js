@@ -243,22 +243,74 @@
   // are on their way from the page's head already (index.html), a round
   // trip sooner than this script.
   function loadGame() {
-    const failed = () => say('The game\'s files could not be loaded from this host: reload the page to try again.');
+    const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure('kelvaro.js', 'did not run (' + e.message + ')'));
     const [wasm, codeFile, workerFile] = window.KelvaroFiles;  // asked for by the page's head on an isolated page
     Module.instantiateWasm = (imports, receive) => {
-      WebAssembly.instantiateStreaming(wasm, imports).then((r) => receive(r.instance, r.module), failed);
+      arrived('kelvaro.wasm', wasm).then((answer) => compileWasm(answer, imports)).then((r) => receive(r.instance, r.module), failed);
       return {};
     };
-    const blob = (file) => file.then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))));
-    Promise.all([blob(codeFile), blob(workerFile)]).then(([code, worker]) => {
+    const blob = (name, file) => arrived(name, file).then((r) => r.blob());
+    Promise.all([blob('kelvaro.js', codeFile), blob('kelvaro.worker.js', workerFile)]).then(([code, worker]) => {
       const workerUrl = URL.createObjectURL(worker);
       Module.mainScriptUrlOrBlob = code;
       Module.locateFile = (name) => (name === 'kelvaro.worker.js' ? workerUrl : new URL(name, location.href).href);
       const script = document.createElement('script');
       script.src = URL.createObjectURL(code);
-      script.onerror = failed;
+      script.onerror = () => failed(new FileFailure('kelvaro.js', 'did not run'));
       document.body.appendChild(script);
     }, failed);
+  }
+
+  // ---- A game file that fails ------------------------------------------------
+
+  // Which of the game's files failed, and why: `cause` follows the file's
+  // name in a sentence ("is missing on this host (404)").
+  class FileFailure extends Error {
+    constructor(file, cause) {
+      super(file + ': ' + cause);
+      this.file = file;
+      this.cause = cause;
+    }
+  }
+
+  // The host's answer for `name`, if it is one to use.
+  function arrived(name, answer) {
+    return answer.then((r) => {
+      if (r.ok) return r;
+      throw new FileFailure(name, r.status === 404 || r.status === 410 ? `is missing on this host (${r.status})`
+                                                                      : `came with the status ${r.status} from this host`);
+    }, () => { throw new FileFailure(name, 'did not come: this host did not answer'); });
+  }
+
+  // The WebAssembly starts with these four bytes: "\0asm".
+  function isWebAssembly(bytes) {
+    const start = new Uint8Array(bytes, 0, Math.min(4, bytes.byteLength));
+    return start.length === 4 && start[0] === 0 && start[1] === 0x61 && start[2] === 0x73 && start[3] === 0x6d;
+  }
+
+  // The game's WebAssembly, compiled while it streams in where the host
+  // sends it as application/wasm, which streaming needs; sent as any other
+  // type (many plain hosts do), compiled from its bytes. What is not
+  // WebAssembly at all (an error page in its place) fails by name.
+  function compileWasm(answer, imports) {
+    const type = (answer.headers.get('Content-Type') || '').split(';')[0].trim().toLowerCase();
+    const notWasm = () => new FileFailure('kelvaro.wasm', `is not WebAssembly (this host sent ${type || 'something with no type'} in its place)`);
+    const compileFailed = (e) => {
+      if (e instanceof WebAssembly.LinkError) throw new FileFailure('kelvaro.wasm', 'does not belong with kelvaro.js: they come from two versions of the game');
+      if (e instanceof WebAssembly.CompileError) throw notWasm();
+      throw e;
+    };
+    if (type === 'application/wasm') return WebAssembly.instantiateStreaming(answer, imports).catch(compileFailed);
+    console.warn(`kelvaro: this host sends kelvaro.wasm as ${type || 'no type'}, not application/wasm: compiled from its bytes, not as it streams in`);
+    return answer.arrayBuffer().then((bytes) => {
+      if (!isWebAssembly(bytes)) throw notWasm();
+      return WebAssembly.instantiate(bytes, imports).catch(compileFailed);
+    });
+  }
+
+  function gameFilesFailed(failure) {
+    console.warn('kelvaro: ' + failure.message);
+    say(`The game could not be loaded: ${failure.file} ${failure.cause}. Reload the page to try again.`);
   }
 
   // ---- Touch buttons -------------------------------------------------------
