@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import puppeteer from 'puppeteer-core';
 import { startServer, openPage, play, waitFor, waitForHullAt, titleDifference, site } from './browser.mjs';
+import { newVersionPlays } from './versions.mjs';
 
 const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const missing = fs.existsSync(firefox) ? false : `${firefox} is not installed`;
@@ -51,4 +52,8 @@ test('Firefox plays the WebAssembly a host sends as application/octet-stream', {
   await waitForHullAt(page, ship + 10);
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+test('Firefox plays a new version at the next visit on a host that sends only Last-Modified, then offline', { skip: missing }, async () => {
+  await newVersionPlays(browser, { lastModifiedOnly: true });
 });
