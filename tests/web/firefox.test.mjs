@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import puppeteer from 'puppeteer-core';
 import { startServer, openPage, play, waitFor, waitForHullAt, titleDifference, site } from './browser.mjs';
-import { newVersionPlays } from './versions.mjs';
+import { newVersionPlays, halfUploadPlaysOld } from './versions.mjs';
 
 const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const missing = fs.existsSync(firefox) ? false : `${firefox} is not installed`;
@@ -56,4 +56,8 @@ test('Firefox plays the WebAssembly a host sends as application/octet-stream', {
 
 test('Firefox plays a new version at the next visit on a host that sends only Last-Modified, then offline', { skip: missing }, async () => {
   await newVersionPlays(browser, { lastModifiedOnly: true });
+});
+
+test('Firefox plays the version kept at the last visit when half an upload lacks the WebAssembly', { skip: missing }, async () => {
+  await halfUploadPlaysOld(browser);
 });

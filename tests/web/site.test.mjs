@@ -8,7 +8,7 @@ import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch, startServer, openPage, play, site, deadline } from './browser.mjs';
-import { keptForOffline, plays, agedCopy, nextVersion, newVersionPlays } from './versions.mjs';
+import { keptForOffline, plays, nextVersion, afterFirstVisit, newVersionPlays, halfUploadPlaysOld } from './versions.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -64,20 +64,17 @@ test('a new version of the site replaces the old one at the next visit, and then
   for (const lastModifiedOnly of [false, true]) await newVersionPlays(browser, { lastModifiedOnly });
 });
 
+test('half an upload, the WebAssembly still missing: the version kept at the last visit plays, all of it, and a line says why', async () => {
+  await halfUploadPlaysOld(browser);
+});
+
 test('a new service worker on a host that still has another version of a file keeps no copy; the whole old one stays', async () => {
-  const copy = await agedCopy();
-  const context = await browser.createBrowserContext();
-  const server = await startServer(copy, { isolation: false, lastModifiedOnly: true });
-  try {
-    const page = await openPage(context);
-    await play(page, server.url);
-    const first = await keptForOffline(page);
+  await afterFirstVisit(browser, { lastModifiedOnly: true }, async ({ copy, page, first }) => {
     // The next build's service worker is up, its page not yet.
     const index = path.join(copy, 'index.html');
     const old = await fs.readFile(index, 'utf8');
     await nextVersion(copy);
     await fs.writeFile(index, old);
-    for (const name of await fs.readdir(copy)) if (/\.(gz|br)$/.test(name)) await fs.rm(path.join(copy, name));
     // The new worker installs, and fails, or is active.
     const outcome = await page.evaluate(async (deadline) => {
       const registration = await navigator.serviceWorker.getRegistration();
@@ -89,12 +86,7 @@ test('a new service worker on a host that still has another version of a file ke
       return { state: worker.state, kept: await caches.keys() };
     }, deadline);
     assert.deepEqual(outcome, { state: 'redundant', kept: first });
-    await page.close();
-  } finally {
-    await server.close();
-    await context.close();
-    await fs.rm(copy, { recursive: true, force: true });
-  }
+  });
 });
 
 test('the host serves the precompressed copies, and a visit fetches each of the game\'s files once', async () => {

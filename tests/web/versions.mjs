@@ -57,23 +57,36 @@ export async function nextVersion(copy) {
   for (const name of await fs.readdir(copy)) if (/\.(gz|br)$/.test(name)) await fs.rm(path.join(copy, name));
 }
 
-// A visit to the site on a host without the isolation headers, then to
-// its next version on the same host: the next one plays, then with the
-// host gone too.
-export async function newVersionPlays(browser, { lastModifiedOnly }) {
+// An aged copy of the site on a host without the isolation headers (and
+// `options`), visited once in a fresh profile until its service worker
+// keeps it; then `then({ copy, context, server, page, first })`, `first`
+// the names of the copies kept.
+export async function afterFirstVisit(browser, options, then) {
   const copy = await agedCopy();
   const context = await browser.createBrowserContext();
-  let server = await startServer(copy, { isolation: false, lastModifiedOnly });
-  const { port } = server, url = server.url, host = `Last-Modified only: ${lastModifiedOnly}`;
+  const server = await startServer(copy, { isolation: false, ...options });
   try {
     const page = await openPage(context);
-    await play(page, url);
+    await play(page, server.url);
     const first = await keptForOffline(page);
+    await then({ copy, context, server, page, first });
+  } finally {
+    await server.close();
+    await context.close();
+    await fs.rm(copy, { recursive: true, force: true });
+  }
+}
+
+// The next version on the same host is played at the next visit, then with
+// the host gone too.
+export async function newVersionPlays(browser, { lastModifiedOnly }) {
+  await afterFirstVisit(browser, { lastModifiedOnly }, async ({ copy, context, server, page, first }) => {
+    const { port } = server, host = `Last-Modified only: ${lastModifiedOnly}`;
     await page.close();
     await nextVersion(copy);
 
     const again = await openPage(context);
-    await play(again, url);
+    await play(again, server.url);
     assert.equal(await again.$eval('h1', (h) => h.textContent), 'Kelvaro, the next version', host);
     // The browser looks for a new service worker at each visit; the new one
     // keeps the new copies and drops the old.
@@ -87,16 +100,35 @@ export async function newVersionPlays(browser, { lastModifiedOnly }) {
     assert.deepEqual(kept, ['kelvaro-next'], `${host}; before: ${first}`);
     await again.close();
     await server.close();
-    server = null;
 
     const offline = await openPage(context);
     await plays(offline, `http://127.0.0.1:${port}/`);
     assert.equal(await offline.$eval('h1', (h) => h.textContent), 'Kelvaro, the next version', host);
     assert.deepEqual(offline.problems, [], host);
     await offline.close();
-  } finally {
-    await server?.close();
-    await context.close();
-    await fs.rm(copy, { recursive: true, force: true });
-  }
+  });
+}
+
+// Half an upload: the next version's page and service worker are on the
+// host, its WebAssembly not yet. The version kept at the last visit plays,
+// all of it, with a line that says why.
+export async function halfUploadPlaysOld(browser) {
+  await afterFirstVisit(browser, { lastModifiedOnly: true }, async ({ copy, context, server, page, first }) => {
+    await page.close();
+    await nextVersion(copy);
+    server.faults.missing.add('/kelvaro.wasm');
+
+    const again = await openPage(context);
+    await plays(again, server.url);
+    const shown = await again.evaluate(() => ({ heading: document.querySelector('h1').textContent,
+                                                line: document.getElementById('kept-version')?.textContent,
+                                                message: document.getElementById('message').hidden, address: location.href }));
+    assert.deepEqual(shown, { heading: 'Kelvaro', message: true, address: server.url,
+                              line: 'This is Kelvaro as kept at your last visit: a newer version could not be loaded from this host, ' +
+                                    'as its kelvaro.wasm is missing on this host (404).' });
+    assert.deepEqual(await again.evaluate(() => caches.keys()), first);
+    // The browser's own line for the missing file, nothing else.
+    assert.deepEqual(again.problems.filter((p) => !/404/.test(p)), []);
+    await again.close();
+  });
 }

@@ -206,6 +206,7 @@
     // once the title picture shows, when the page is idle, not beside the
     // game's own start.
     window.KelvaroShown = () => {
+      leaveKeptAddress();
       (window.requestIdleCallback || setTimeout)(() => {
         const registration = serviceWorker();
         if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
@@ -308,9 +309,66 @@
     });
   }
 
+  // A game file the host failed to give: the version the service worker
+  // kept at the last visit plays instead, if it kept one whole; else the
+  // page says which file failed, and why.
   function gameFilesFailed(failure) {
     console.warn('kelvaro: ' + failure.message);
-    say(`The game could not be loaded: ${failure.file} ${failure.cause}. Reload the page to try again.`);
+    const failed = () => say(`The game could not be loaded: ${failure.file} ${failure.cause}. Reload the page to try again.`);
+    if (playingKeptVersion()) {
+      failed();
+      return;
+    }
+    wholeVersionKept().then((kept) => {
+      if (!kept) {
+        failed();
+        return;
+      }
+      sessionStorage.setItem('kelvaro-kept-because', `${failure.file} ${failure.cause}`);
+      const address = new URL(location.href);
+      address.searchParams.set('kept', '');
+      location.replace(address.href);
+    }, failed);
+  }
+
+  // ---- The version kept at the last visit ------------------------------------
+
+  // The page asked for as ?kept: the service worker gives it, and every file
+  // it asks for, from its copy, all of one version.
+  function playingKeptVersion() {
+    return new URLSearchParams(location.search).has('kept');
+  }
+
+  // Whether a service worker controls this page and holds a whole version
+  // (marked so as it kept the last of its files).
+  async function wholeVersionKept() {
+    if (!navigator.serviceWorker || !navigator.serviceWorker.controller || !window.caches) return false;
+    for (const name of await caches.keys()) {
+      if (!name.startsWith('kelvaro-')) continue;
+      if (await caches.open(name).then((cache) => cache.match('kelvaro-version'))) return true;
+    }
+    return false;
+  }
+
+  // One line above the game on the kept version's page: why it plays.
+  function tellKeptVersion() {
+    if (!playingKeptVersion()) return;
+    const because = sessionStorage.getItem('kelvaro-kept-because');
+    sessionStorage.removeItem('kelvaro-kept-because');
+    const line = intro.appendChild(document.createElement('p'));
+    line.id = 'kept-version';
+    line.setAttribute('role', 'status');
+    line.textContent = 'This is Kelvaro as kept at your last visit: a newer version could not be loaded from this host' +
+                       (because ? `, as its ${because}.` : '.');
+  }
+
+  // Once the kept version plays, the page's address is its own again: a
+  // reload tries the host's version.
+  function leaveKeptAddress() {
+    if (!playingKeptVersion()) return;
+    const address = new URL(location.href);
+    address.searchParams.delete('kept');
+    history.replaceState(history.state, '', address.href);
   }
 
   // ---- Touch buttons -------------------------------------------------------
@@ -350,6 +408,7 @@
   window.addEventListener('error', (e) => {
     if (!stopped) say('The game stopped after a failure (' + e.message + '). Reload the page to play again.');
   });
+  tellKeptVersion();
   start();  // first: the game's files are on their way while the page is laid out
   fit();
 })();

@@ -82,8 +82,24 @@ async function fetchOrKeep(request) {
   }
 }
 
+// The page asked for as ?kept (page.js does when the host fails to give a
+// file of its version), and every file that page asks for: this version's
+// copy, all of one version, and the network only for what it does not hold.
+function forKeptVersion(request) {
+  try {
+    return new URL(request.mode === 'navigate' ? request.url : request.referrer).searchParams.has('kept');
+  } catch (notAnAddress) {
+    return false;
+  }
+}
+
+async function keptOrFetch(request) {
+  const kept = await caches.open(cacheName).then((cache) => cache.match(request, { ignoreSearch: true }));
+  return kept || fetch(request);
+}
+
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(fetchOrKeep(request).then(withIsolation));
+  event.respondWith((forKeptVersion(request) ? keptOrFetch(request) : fetchOrKeep(request)).then(withIsolation));
 });
