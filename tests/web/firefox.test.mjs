@@ -6,22 +6,24 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import puppeteer from 'puppeteer-core';
-import { startServer, openPage, play, waitFor, waitForHullAt, titleDifference, site } from './browser.mjs';
+import { startServer, openPage, play, waitFor, waitForHullAt, titleDifference, site, deadline } from './browser.mjs';
 import { newVersionPlays, halfUploadPlaysOld } from './versions.mjs';
 
 const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const missing = fs.existsSync(firefox) ? false : `${firefox} is not installed`;
-let browser, server, octetServer;
+let browser, server, octetServer, noPageScript, stalledWasm;
 before(async () => {
   if (missing) return;
   server = await startServer(site);
   octetServer = await startServer(site, { types: { '.wasm': 'application/octet-stream' } });
+  noPageScript = await startServer(site, { missing: ['/page.js'] });
+  stalledWasm = await startServer(site, { stalled: ['/kelvaro.wasm'] });
   browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefox, headless: true, protocol: 'webDriverBiDi' });
 });
 after(async () => {
   await browser?.close();
   await server?.close();
-  await octetServer?.close();
+  for (const host of [octetServer, noPageScript, stalledWasm]) await host?.close();
 });
 
 test('Firefox plays it: the title goes, the keys steer, a bomb sinks', { skip: missing }, async () => {
@@ -60,4 +62,20 @@ test('Firefox plays a new version at the next visit on a host that sends only La
 
 test('Firefox plays the version kept at the last visit when half an upload lacks the WebAssembly', { skip: missing }, async () => {
   await halfUploadPlaysOld(browser);
+});
+
+test('Firefox: page.js missing, and a WebAssembly whose download never ends, each end in a sentence', { skip: missing }, async () => {
+  const cases = [
+    { host: noPageScript, says: /^The page's script, page\.js, could not be loaded from this host/ },
+    // A wait shorter than the page's own, within the test's deadline.
+    { host: stalledWasm, waits: { total: 2000, afterFiles: 2 * deadline }, says: /^Kelvaro waited 2 seconds for kelvaro\.wasm from this host/ },
+  ];
+  for (const c of cases) {
+    const page = await openPage(browser);
+    if (c.waits) await page.evaluateOnNewDocument((waits) => { window.KelvaroWaits = waits; }, c.waits);
+    await page.goto(c.host.url);
+    await page.waitForSelector('#message:not([hidden])', { timeout: deadline });
+    assert.match(await page.$eval('#message', (m) => m.textContent), c.says);
+    await page.close();
+  }
 });

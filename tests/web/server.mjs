@@ -6,7 +6,8 @@
 // its ETag, or, as a plain static host does, by its Last-Modified date
 // alone, which leaves browsers to keep files as long as they guess. A host
 // that breaks chosen files: `missing` answers 404 for them, `stalled`
-// sends their headers and never their body, `types` sends them as another type.
+// sends their headers and never their body, `types` sends them as another
+// type, `standIns` sends a text of its own in their place.
 import http from 'node:http';
 import fs from 'node:fs/promises';
 import path from 'node:path';
@@ -48,7 +49,7 @@ function validators(request, copy, lastModifiedOnly) {
   return { headers: { 'Cache-Control': 'no-cache', 'ETag': tag }, fresh: request.headers['if-none-match'] === tag };
 }
 
-export async function startServer(root, { port = 0, isolation = true, lastModifiedOnly = false, missing = [], stalled = [], types: typesSent = {} } = {}) {
+export async function startServer(root, { port = 0, isolation = true, lastModifiedOnly = false, missing = [], stalled = [], types: typesSent = {}, standIns = {} } = {}) {
   const base = path.resolve(root);
   // Paths such as '/kelvaro.wasm'; the sets can change while it serves.
   const faults = { missing: new Set(missing), stalled: new Set(stalled) };
@@ -63,6 +64,8 @@ export async function startServer(root, { port = 0, isolation = true, lastModifi
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     try {
       if (faults.missing.has(url.pathname)) throw new Error('missing on purpose');
+      if (url.pathname in standIns)
+        return response.writeHead(200, { 'Content-Type': types[path.extname(file)], 'Cache-Control': 'no-store' }).end(standIns[url.pathname]);
       const copy = await chooseCopy(request, file);
       if (!copy.stat.isFile()) throw new Error('not a file');
       coding = copy.coding;

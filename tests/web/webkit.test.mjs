@@ -10,18 +10,20 @@ import { startServer, installLooks, hullAt, site, width, height } from './browse
 import { webkitMissing, startXvfb, startWebKit, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
 
 const missing = webkitMissing();
-let server, bareServer, octetServer, x;
+let server, bareServer, octetServer, noPageScript, x;
 before(async () => {
   if (missing) return;
   server = await startServer(site);
   bareServer = await startServer(site, { isolation: false });
   octetServer = await startServer(site, { types: { '.wasm': 'application/octet-stream' } });
+  noPageScript = await startServer(site, { missing: ['/page.js'] });
   x = await startXvfb();
 });
 after(async () => {
   await server?.close();
   await bareServer?.close();
   await octetServer?.close();
+  await noPageScript?.close();
   x?.close();
 });
 
@@ -97,6 +99,17 @@ test('a WebKit that cannot run threads says so in words', { skip: missing }, asy
     assert.equal(said, 'This browser cannot run WebAssembly threads, which the game needs: ' +
                        'open it in a current Chrome, Edge, Firefox or Safari.');
     assert.equal(await webkit.run("return getComputedStyle(document.getElementById('game')).display"), 'none');
+  } finally {
+    await webkit.close();
+  }
+});
+
+test('WebKit: page.js missing on the host, the page says so in words', { skip: missing }, async () => {
+  const webkit = await startWebKit(x.display);
+  try {
+    await webkit.go(noPageScript.url);
+    const said = await webkit.waitFor("!document.getElementById('message').hidden && document.getElementById('message').textContent");
+    assert.equal(said, 'The page\'s script, page.js, could not be loaded from this host: reload the page to try again.');
   } finally {
     await webkit.close();
   }

@@ -247,10 +247,11 @@
     const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure('kelvaro.js', 'did not run (' + e.message + ')'));
     const [wasm, codeFile, workerFile] = window.KelvaroFiles;  // asked for by the page's head on an isolated page
     Module.instantiateWasm = (imports, receive) => {
-      arrived('kelvaro.wasm', wasm).then((answer) => compileWasm(answer, imports)).then((r) => receive(r.instance, r.module), failed);
+      awaited('kelvaro.wasm', arrived('kelvaro.wasm', wasm).then((answer) => compileWasm(answer, imports)))
+        .then((r) => receive(r.instance, r.module), failed);
       return {};
     };
-    const blob = (name, file) => arrived(name, file).then((r) => r.blob());
+    const blob = (name, file) => awaited(name, arrived(name, file).then((r) => r.blob()));
     Promise.all([blob('kelvaro.js', codeFile), blob('kelvaro.worker.js', workerFile)]).then(([code, worker]) => {
       const workerUrl = URL.createObjectURL(worker);
       Module.mainScriptUrlOrBlob = code;
@@ -331,6 +332,51 @@
     }, failed);
   }
 
+  // ---- Every wait ends -------------------------------------------------------
+
+  // The title picture shows within `total` ms of the page's start, or, once
+  // the game's files are all in, within `afterFiles` ms of their last byte;
+  // else the page says what it waited for. (A test may set shorter ones.)
+  const waits = window.KelvaroWaits || { total: 15000, afterFiles: 5000 };
+  const pendingFiles = new Set();
+  let lastByteAt = 0;
+
+  // `promise`, the file `name` on its way, settles with its last byte.
+  function awaited(name, promise) {
+    pendingFiles.add(name);
+    const settled = () => {
+      pendingFiles.delete(name);
+      lastByteAt = performance.now();
+    };
+    promise.then(settled, settled);
+    return promise;
+  }
+
+  function waitedInVain() {
+    const seconds = (ms) => Math.round(ms / 1000);
+    if (!window.crossOriginIsolated)
+      return `Kelvaro waited ${seconds(waits.total)} seconds for its service worker, which stands in for headers this host does not send, ` +
+             'and it did not start: reload the page to try again.';
+    if (pendingFiles.size || !lastByteAt) {
+      const names = pendingFiles.size ? [...pendingFiles].join(' and ') : 'its files';
+      return `Kelvaro waited ${seconds(waits.total)} seconds for ${names} from this host, and the download did not end: ` +
+             'check the connection, then reload the page.';
+    }
+    return `Kelvaro's files came, but the game did not show its title picture within ${seconds(waits.afterFiles)} seconds of them: ` +
+           'reload the page; if it happens again, restart the browser.';
+  }
+
+  function watchTheWait() {
+    const check = () => {
+      if (stopped || document.body.classList.contains('playing')) return;
+      const until = !pendingFiles.size && lastByteAt ? lastByteAt + waits.afterFiles : waits.total;
+      const left = until - performance.now();
+      if (left > 0) setTimeout(check, left);
+      else say(waitedInVain());
+    };
+    setTimeout(check, Math.min(waits.total, waits.afterFiles));
+  }
+
   // ---- The version kept at the last visit ------------------------------------
 
   // The page asked for as ?kept: the service worker gives it, and every file
@@ -408,7 +454,9 @@
   window.addEventListener('error', (e) => {
     if (!stopped) say('The game stopped after a failure (' + e.message + '). Reload the page to play again.');
   });
+  if (document.body.classList.contains('stopped')) return;  // too late: the page said page.js did not come
   tellKeptVersion();
+  watchTheWait();
   start();  // first: the game's files are on their way while the page is laid out
   fit();
 })();
