@@ -1,6 +1,9 @@
 // The same game in Debian's Firefox ESR, driven through WebDriver BiDi: it
 // starts on the title picture, a key takes the title away, 6 and the
-// keypad's 4 steer, 5 drops a bomb that sinks. Skipped where Firefox ESR is
+// keypad's 4 steer, 5 drops a bomb that sinks; the WebAssembly sent with
+// another type plays; a new version plays at the next visit, half an
+// upload plays the version kept at the last, and a page without its script
+// or with a download that never ends says so. Skipped where Firefox ESR is
 // not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
