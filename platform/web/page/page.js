@@ -396,12 +396,13 @@
     return false;
   }
 
-  // One line above the game on the kept version's page: why it plays.
+  // One line on the kept version's page, first in the introduction: why it
+  // plays.
   function tellKeptVersion() {
     if (!playingKeptVersion()) return;
     const because = sessionStorage.getItem('kelvaro-kept-because');
     sessionStorage.removeItem('kelvaro-kept-because');
-    const line = intro.appendChild(document.createElement('p'));
+    const line = intro.insertBefore(document.createElement('p'), intro.firstChild);
     line.id = 'kept-version';
     line.setAttribute('role', 'status');
     line.textContent = 'This is Kelvaro as kept at your last visit: a newer version could not be loaded from this host' +
