@@ -63,12 +63,15 @@ build_site() {
 }
 
 # The service worker keeps every file of the site under a version named
-# by their digest: a new build is a new version.
+# by their digest and its own: a new build is a new version. Beside each
+# file's name, its own digest, which the service worker checks each copy
+# against.
 stamp_service_worker() {
   local files version list
   files=$(cd $site && find . -type f ! -name _headers -printf '%P\n' | LC_ALL=C sort)
-  version=$(cd $site && cat $files | sha256sum | cut -c1-16)
-  list=$(printf "'./'"; printf ", '%s'" $files)
+  version=$( (cd $site && cat $files) | cat - platform/web/page/service-worker.js | sha256sum | cut -c1-16)
+  list=$(cd $site && printf "['./', '%s']" "$(sha256sum index.html | cut -c1-64)" &&
+         sha256sum $files | while read -r digest name; do printf ", ['%s', '%s']" "$name" "$digest"; done)
   sed -e "s|^const version = .*|const version = '$version';|" -e "s|^const files = .*|const files = [$list];|" \
     platform/web/page/service-worker.js > $site/service-worker.js
 }

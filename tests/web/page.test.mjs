@@ -10,10 +10,17 @@ import { pathToFileURL } from 'node:url';
 import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForFit, sceneToPage, waitForBox, readUntil, waitForValue, site, failingSite, deadline,
          width, height } from './browser.mjs';
 
-let browser, server, bareServer, python;
+let browser, server, bareServer, octetServer, noPageScript, stalledWasm, idleWorker, python;
 before(async () => {
   server = await startServer(site);
   bareServer = await startServer(site, { isolation: false });
+  octetServer = await startServer(site, { types: { '.wasm': 'application/octet-stream' } });
+  // Hosts that break a file each: page.js missing, the WebAssembly's body
+  // never ending, a worker script that does nothing (the files all come,
+  // the title never).
+  noPageScript = await startServer(site, { missing: ['/page.js'] });
+  stalledWasm = await startServer(site, { stalled: ['/kelvaro.wasm'] });
+  idleWorker = await startServer(site, { standIns: { '/kelvaro.worker.js': '// nothing' } });
   python = await pythonServer(site);
   browser = await launch();
 });
@@ -21,6 +28,7 @@ after(async () => {
   await browser?.close();
   await server?.close();
   await bareServer?.close();
+  for (const host of [octetServer, noPageScript, stalledWasm, idleWorker]) await host?.close();
   python?.kill();
 });
 
@@ -354,6 +362,7 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
   const cases = [
     { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: true },
     { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: true },
+    { name: 'the WebAssembly sent as application/octet-stream', url: () => octetServer.url, plays: true },
     { name: 'a host without the headers, no service worker', url: () => bareServer.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }),
       says: /does not send the headers/ },
@@ -371,7 +380,20 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       prepare: async (page) => {
         await page.setRequestInterception(true);
         page.on('request', (r) => (r.url().endsWith('.wasm') ? r.respond({ status: 404, body: 'not found' }) : r.continue()));
-      }, says: /reload the page/i, failing: true },
+      }, says: /^The game could not be loaded: kelvaro\.wasm is missing on this host \(404\)\. Reload the page to try again\.$/, failing: true },
+    { name: 'an error page in the WebAssembly\'s place', url: () => server.url,
+      prepare: async (page) => {
+        await page.setRequestInterception(true);
+        page.on('request', (r) => (r.url().endsWith('.wasm') ? r.respond({ status: 200, contentType: 'text/html', body: '<!DOCTYPE html><p>Oops</p>' }) : r.continue()));
+      }, says: /^The game could not be loaded: kelvaro\.wasm is not WebAssembly \(this host sent text\/html in its place\)\. Reload/ },
+    { name: 'page.js missing on the host', url: () => noPageScript.url,
+      says: /^The page's script, page\.js, could not be loaded from this host: reload the page to try again\.$/, failing: true },
+    // Waits shorter than the page's own, so that the test's deadline tells
+    // which of them ended it.
+    { name: 'the WebAssembly\'s download never ends', url: () => stalledWasm.url, waits: { total: 2000, afterFiles: 2 * deadline },
+      says: /^Kelvaro waited 2 seconds for kelvaro\.wasm from this host, and the download did not end: check the connection, then reload the page\.$/ },
+    { name: 'the files all come, the title picture never', url: () => idleWorker.url, waits: { total: 2 * deadline, afterFiles: 2000 },
+      says: /^Kelvaro's files came, but the game did not show its title picture within 2 seconds of them: reload the page/ },
     { name: 'JavaScript turned off', url: () => server.url, prepare: (page) => page.setJavaScriptEnabled(false),
       noscript: /needs JavaScript/ },
   ];
@@ -379,6 +401,7 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
     const context = await browser.createBrowserContext();  // a fresh profile: no service worker from before
     const page = await openPage(context, { width: 1366, height: 657 });
     if (c.prepare) await c.prepare(page);
+    if (c.waits) await page.evaluateOnNewDocument((waits) => { window.KelvaroWaits = waits; }, c.waits);
     await page.goto(c.url());
     if (c.plays) {
       await page.waitForSelector('body.playing', { timeout: deadline });
@@ -387,7 +410,7 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       assert.match(await page.evaluate(() => document.body.innerText), c.noscript, c.name);
       assert.equal(await page.$eval('body', (b) => b.classList.contains('playing')), false, c.name);
     } else {
-      await page.waitForSelector('#message:not([hidden])', { timeout: deadline });
+      await page.waitForSelector('#message:not([hidden])', { timeout: deadline }).catch((e) => assert.fail(`${c.name}: ${e.message}`));
       const shown = await page.$eval('#message', (m) => ({ text: m.textContent, canvasHidden: document.getElementById('game').hidden }));
       assert.match(shown.text, c.says, c.name);
       assert.doesNotMatch(shown.text, /scripts\//, c.name);

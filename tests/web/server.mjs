@@ -2,7 +2,12 @@
 // (Cross-Origin-Opener-Policy and -Embedder-Policy) that WebAssembly
 // threads need: a host that sends them, and one that does not. A file's
 // precompressed copy beside it (NAME.br, NAME.gz) goes out in its place to
-// a browser that accepts that coding. Every answer can be revalidated.
+// a browser that accepts that coding. Every answer can be revalidated: by
+// its ETag, or, as a plain static host does, by its Last-Modified date
+// alone, which leaves browsers to keep files as long as they guess. A host
+// that breaks chosen files: `missing` answers 404 for them, `stalled`
+// sends their headers and never their body, `types` sends them as another
+// type, `standIns` sends a text of its own in their place.
 import http from 'node:http';
 import fs from 'node:fs/promises';
 import path from 'node:path';
@@ -32,8 +37,22 @@ async function chooseCopy(request, file) {
   return { path: file, stat: await fs.stat(file), coding: null };
 }
 
-export async function startServer(root, { port = 0, isolation = true } = {}) {
+// The headers by which a browser revalidates `copy`, and whether `request`
+// holds what it already has.
+function validators(request, copy, lastModifiedOnly) {
+  if (lastModifiedOnly) {
+    const modified = new Date(Math.floor(copy.stat.mtimeMs / 1000) * 1000);
+    const since = Date.parse(request.headers['if-modified-since'] || '');
+    return { headers: { 'Last-Modified': modified.toUTCString() }, fresh: since >= modified.getTime() };
+  }
+  const tag = `"${copy.stat.size.toString(36)}-${Math.floor(copy.stat.mtimeMs).toString(36)}${copy.coding ? '-' + copy.coding : ''}"`;
+  return { headers: { 'Cache-Control': 'no-cache', 'ETag': tag }, fresh: request.headers['if-none-match'] === tag };
+}
+
+export async function startServer(root, { port = 0, isolation = true, lastModifiedOnly = false, missing = [], stalled = [], types: typesSent = {}, standIns = {} } = {}) {
   const base = path.resolve(root);
+  // Paths such as '/kelvaro.wasm'; the sets can change while it serves.
+  const faults = { missing: new Set(missing), stalled: new Set(stalled) };
   const served = [];  // what went out: { path, status, coding, at (when asked, ms since 1970) }
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
@@ -44,18 +63,23 @@ export async function startServer(root, { port = 0, isolation = true } = {}) {
     if (!file.startsWith(base)) return response.writeHead(403).end();
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     try {
+      if (faults.missing.has(url.pathname)) throw new Error('missing on purpose');
+      if (url.pathname in standIns)
+        return response.writeHead(200, { 'Content-Type': types[path.extname(file)], 'Cache-Control': 'no-store' }).end(standIns[url.pathname]);
       const copy = await chooseCopy(request, file);
       if (!copy.stat.isFile()) throw new Error('not a file');
       coding = copy.coding;
-      const tag = `"${copy.stat.size.toString(36)}-${Math.floor(copy.stat.mtimeMs).toString(36)}${copy.coding ? '-' + copy.coding : ''}"`;
-      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
-                        'ETag': tag, 'Vary': 'Accept-Encoding' };
+      const extension = path.extname(file);
+      const { headers: kept, fresh } = validators(request, copy, lastModifiedOnly);
+      const headers = { 'Content-Type': typesSent[extension] || types[extension] || 'application/octet-stream',
+                        'Vary': 'Accept-Encoding', ...kept };
       if (copy.coding) headers['Content-Encoding'] = copy.coding;
       if (isolation) {
         headers['Cross-Origin-Opener-Policy'] = 'same-origin';
         headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
       }
-      if (request.headers['if-none-match'] === tag) return response.writeHead(304, headers).end();
+      if (fresh) return response.writeHead(304, headers).end();
+      if (faults.stalled.has(url.pathname)) return response.writeHead(200, headers).flushHeaders();
       response.writeHead(200, headers).end(await fs.readFile(copy.path));
     } catch {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
@@ -66,6 +90,7 @@ export async function startServer(root, { port = 0, isolation = true } = {}) {
     url: `http://127.0.0.1:${server.address().port}/`,
     port: server.address().port,
     served,
+    faults,
     // The host gone at once, open connections and all.
     close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }),
   };

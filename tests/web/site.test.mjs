@@ -5,39 +5,14 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, startServer, openPage, play, waitFor, waitForHullAt, site, deadline } from './browser.mjs';
+import { launch, startServer, openPage, play, site, deadline } from './browser.mjs';
+import { keptForOffline, plays, nextVersion, afterFirstVisit, newVersionPlays, halfUploadPlaysOld } from './versions.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
-
-// Waits until this version's service worker is active, keeping every
-// file; returns the names of the copies kept.
-async function keptForOffline(page) {
-  return page.evaluate(async (deadline) => {
-    let timer;
-    const late = new Promise((_, fail) => { timer = setTimeout(() => fail(new Error(`no service worker active after ${deadline} ms`)), deadline); });
-    try {
-      await Promise.race([navigator.serviceWorker.ready, late]);
-    } finally {
-      clearTimeout(timer);
-    }
-    return caches.keys();
-  }, deadline);
-}
-
-// A game past its title picture, steered once.
-async function plays(page, url) {
-  await play(page, url);
-  assert.equal(await page.evaluate(() => crossOriginIsolated), true);
-  await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
-  await page.keyboard.press('Digit6');
-  await waitForHullAt(page, ship + 10);
-}
 
 test('Chromium finds the site installable: manifest, icons, full screen, sideways', async () => {
   const server = await startServer(site);
@@ -85,50 +60,33 @@ test('after one visit the game plays with the host gone, on a host without the i
   }
 });
 
-test('a new version of the site replaces the old one at the next visit, and then plays offline', async () => {
-  const copy = await fs.mkdtemp(path.join(os.tmpdir(), 'kelvaro-site-'));
-  await fs.cp(site, copy, { recursive: true });
-  const context = await browser.createBrowserContext();
-  let server = await startServer(copy, { isolation: false });
-  const { port } = server, url = server.url;
-  try {
-    const page = await openPage(context);
-    await play(page, url);
-    const first = await keptForOffline(page);
-    await page.close();
-    // The next build: another page and another service worker, no stale copies.
-    const index = path.join(copy, 'index.html'), worker = path.join(copy, 'service-worker.js');
-    await fs.writeFile(index, (await fs.readFile(index, 'utf8')).replace('<h1>Kelvaro</h1>', '<h1>Kelvaro, the next version</h1>'));
-    await fs.writeFile(worker, (await fs.readFile(worker, 'utf8')).replace(/^const version = .*$/m, "const version = 'next';"));
-    for (const name of await fs.readdir(copy)) if (/\.(gz|br)$/.test(name)) await fs.rm(path.join(copy, name));
+test('a new version of the site replaces the old one at the next visit, and then plays offline, on a host that sends only Last-Modified too', async () => {
+  for (const lastModifiedOnly of [false, true]) await newVersionPlays(browser, { lastModifiedOnly });
+});
 
-    const again = await openPage(context);
-    await play(again, url);
-    assert.equal(await again.$eval('h1', (h) => h.textContent), 'Kelvaro, the next version');
-    // The browser looks for a new service worker at each visit; the new one
-    // keeps the new copies and drops the old.
-    const kept = await again.evaluate(async (deadline) => {
-      for (const end = Date.now() + deadline; ;) {
-        const keys = await caches.keys();
-        if (keys.join() === 'kelvaro-next' || Date.now() > end) return keys;
+test('half an upload, the WebAssembly still missing: the version kept at the last visit plays, all of it, and a line says why', async () => {
+  await halfUploadPlaysOld(browser);
+});
+
+test('a new service worker on a host that still has another version of a file keeps no copy; the whole old one stays', async () => {
+  await afterFirstVisit(browser, { lastModifiedOnly: true }, async ({ copy, page, first }) => {
+    // The next build's service worker is up, its page not yet.
+    const index = path.join(copy, 'index.html');
+    const old = await fs.readFile(index, 'utf8');
+    await nextVersion(copy);
+    await fs.writeFile(index, old);
+    // The new worker installs, and fails, or is active.
+    const outcome = await page.evaluate(async (deadline) => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update();
+      const worker = registration.installing;
+      if (!worker) return 'no new worker';
+      for (const end = Date.now() + deadline; !['redundant', 'activated'].includes(worker.state) && Date.now() < end;)
         await new Promise((r) => setTimeout(r, 50));
-      }
+      return { state: worker.state, kept: await caches.keys() };
     }, deadline);
-    assert.deepEqual(kept, ['kelvaro-next'], `before: ${first}`);
-    await again.close();
-    await server.close();
-    server = null;
-
-    const offline = await openPage(context);
-    await plays(offline, `http://127.0.0.1:${port}/`);
-    assert.equal(await offline.$eval('h1', (h) => h.textContent), 'Kelvaro, the next version');
-    assert.deepEqual(offline.problems, []);
-    await offline.close();
-  } finally {
-    await server?.close();
-    await context.close();
-    await fs.rm(copy, { recursive: true, force: true });
-  }
+    assert.deepEqual(outcome, { state: 'redundant', kept: first });
+  });
 });
 
 test('the host serves the precompressed copies, and a visit fetches each of the game\'s files once', async () => {

@@ -1,25 +1,33 @@
 // The game in WebKit, the engine of Safari and of every browser on iPhones
 // and iPads: Debian's MiniBrowser driven over plain WebDriver
 // (webdriver.mjs). It plays, the keys steer, a bomb sinks, the help boxes
-// open and close, on a host without the isolation headers too; a WebKit
-// that cannot run threads says so in words.
+// open and close, on a host without the isolation headers or sending the
+// WebAssembly with another type too; half an upload plays the version kept
+// at the last visit; a WebKit that cannot run threads, and a page without
+// its script, say so in words.
 // Skipped where WebKitWebDriver, MiniBrowser or Xvfb is not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
 import { startServer, installLooks, hullAt, site, width, height } from './browser.mjs';
 import { webkitMissing, startXvfb, startWebKit, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
+import { agedCopy, nextVersion } from './versions.mjs';
 
 const missing = webkitMissing();
-let server, bareServer, x;
+let server, bareServer, octetServer, noPageScript, x;
 before(async () => {
   if (missing) return;
   server = await startServer(site);
   bareServer = await startServer(site, { isolation: false });
+  octetServer = await startServer(site, { types: { '.wasm': 'application/octet-stream' } });
+  noPageScript = await startServer(site, { missing: ['/page.js'] });
   x = await startXvfb();
 });
 after(async () => {
   await server?.close();
   await bareServer?.close();
+  await octetServer?.close();
+  await noPageScript?.close();
   x?.close();
 });
 
@@ -72,16 +80,18 @@ test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, 
   }
 });
 
-test('WebKit on a host without the isolation headers: the service worker stands in', { skip: missing }, async () => {
-  const webkit = await startWebKit(x.display);
-  try {
-    await openGame(webkit, bareServer.url);
-    await webkit.keys('x');
-    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
-    await webkit.keys('6');
-    await webkit.waitFor(hullAt, ship + 10);
-  } finally {
-    await webkit.close();
+test('WebKit on a host without the isolation headers, or sending the WebAssembly as application/octet-stream: it plays', { skip: missing }, async () => {
+  for (const host of [bareServer, octetServer]) {
+    const webkit = await startWebKit(x.display);
+    try {
+      await openGame(webkit, host.url);
+      await webkit.keys('x');
+      const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
+      await webkit.keys('6');
+      await webkit.waitFor(hullAt, ship + 10);
+    } finally {
+      await webkit.close();
+    }
   }
 });
 
@@ -95,5 +105,47 @@ test('a WebKit that cannot run threads says so in words', { skip: missing }, asy
     assert.equal(await webkit.run("return getComputedStyle(document.getElementById('game')).display"), 'none');
   } finally {
     await webkit.close();
+  }
+});
+
+test('WebKit: page.js missing on the host, the page says so in words', { skip: missing }, async () => {
+  const webkit = await startWebKit(x.display);
+  try {
+    await webkit.go(noPageScript.url);
+    const said = await webkit.waitFor("!document.getElementById('message').hidden && document.getElementById('message').textContent");
+    assert.equal(said, 'The page\'s script, page.js, could not be loaded from this host: reload the page to try again.');
+  } finally {
+    await webkit.close();
+  }
+});
+
+// The names of the copies the service worker keeps, once it is ready.
+async function keptNames(webkit) {
+  await webkit.run('window.keptNames = null; navigator.serviceWorker.ready.then(() => caches.keys()).then((names) => { window.keptNames = names; });');
+  return webkit.waitFor('window.keptNames');
+}
+
+// Half an upload: the next version's page and service worker are on the
+// host, its WebAssembly not yet.
+test('WebKit plays the version kept at the last visit when half an upload lacks the WebAssembly', { skip: missing }, async () => {
+  const copy = await agedCopy();
+  const host = await startServer(copy, { isolation: false, lastModifiedOnly: true });
+  const webkit = await startWebKit(x.display);
+  try {
+    await openGame(webkit, host.url);
+    const first = await keptNames(webkit);
+    await nextVersion(copy);
+    host.faults.missing.add('/kelvaro.wasm');
+    await openGame(webkit, host.url);
+    const shown = await webkit.run(`return { heading: document.querySelector('h1').textContent,
+                                             line: document.getElementById('kept-version')?.textContent };`);
+    assert.deepEqual(shown, { heading: 'Kelvaro',
+                              line: 'This is Kelvaro as kept at your last visit: a newer version could not be loaded from this host, ' +
+                                    'as its kelvaro.wasm is missing on this host (404).' });
+    assert.deepEqual(await keptNames(webkit), first);
+  } finally {
+    await webkit.close();
+    await host.close();
+    await fs.rm(copy, { recursive: true, force: true });
   }
 });

@@ -206,6 +206,7 @@
     // once the title picture shows, when the page is idle, not beside the
     // game's own start.
     window.KelvaroShown = () => {
+      leaveKeptAddress();
       (window.requestIdleCallback || setTimeout)(() => {
         const registration = serviceWorker();
         if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
@@ -243,22 +244,178 @@
   // are on their way from the page's head already (index.html), a round
   // trip sooner than this script.
   function loadGame() {
-    const failed = () => say('The game\'s files could not be loaded from this host: reload the page to try again.');
+    const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure('kelvaro.js', 'did not run (' + e.message + ')'));
     const [wasm, codeFile, workerFile] = window.KelvaroFiles;  // asked for by the page's head on an isolated page
     Module.instantiateWasm = (imports, receive) => {
-      WebAssembly.instantiateStreaming(wasm, imports).then((r) => receive(r.instance, r.module), failed);
+      awaited('kelvaro.wasm', arrived('kelvaro.wasm', wasm).then((answer) => compileWasm(answer, imports)))
+        .then((r) => receive(r.instance, r.module), failed);
       return {};
     };
-    const blob = (file) => file.then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))));
-    Promise.all([blob(codeFile), blob(workerFile)]).then(([code, worker]) => {
+    const blob = (name, file) => awaited(name, arrived(name, file).then((r) => r.blob()));
+    Promise.all([blob('kelvaro.js', codeFile), blob('kelvaro.worker.js', workerFile)]).then(([code, worker]) => {
       const workerUrl = URL.createObjectURL(worker);
       Module.mainScriptUrlOrBlob = code;
       Module.locateFile = (name) => (name === 'kelvaro.worker.js' ? workerUrl : new URL(name, location.href).href);
       const script = document.createElement('script');
       script.src = URL.createObjectURL(code);
-      script.onerror = failed;
+      script.onerror = () => failed(new FileFailure('kelvaro.js', 'did not run'));
       document.body.appendChild(script);
     }, failed);
+  }
+
+  // ---- A game file that fails ------------------------------------------------
+
+  // Which of the game's files failed, and why: `cause` follows the file's
+  // name in a sentence ("is missing on this host (404)").
+  class FileFailure extends Error {
+    constructor(file, cause) {
+      super(file + ': ' + cause);
+      this.file = file;
+      this.cause = cause;
+    }
+  }
+
+  // The host's answer for `name`, if it is one to use.
+  function arrived(name, answer) {
+    return answer.then((r) => {
+      if (r.ok) return r;
+      throw new FileFailure(name, r.status === 404 || r.status === 410 ? `is missing on this host (${r.status})`
+                                                                      : `came with the status ${r.status} from this host`);
+    }, () => { throw new FileFailure(name, 'did not come: this host did not answer'); });
+  }
+
+  // The WebAssembly starts with these four bytes: "\0asm".
+  function isWebAssembly(bytes) {
+    const start = new Uint8Array(bytes, 0, Math.min(4, bytes.byteLength));
+    return start.length === 4 && start[0] === 0 && start[1] === 0x61 && start[2] === 0x73 && start[3] === 0x6d;
+  }
+
+  // The game's WebAssembly, compiled while it streams in where the host
+  // sends it as application/wasm, which streaming needs; sent as any other
+  // type (many plain hosts do), compiled from its bytes. What is not
+  // WebAssembly at all (an error page in its place) fails by name.
+  function compileWasm(answer, imports) {
+    const type = (answer.headers.get('Content-Type') || '').split(';')[0].trim().toLowerCase();
+    const notWasm = () => new FileFailure('kelvaro.wasm', `is not WebAssembly (this host sent ${type || 'something with no type'} in its place)`);
+    const compileFailed = (e) => {
+      if (e instanceof WebAssembly.LinkError) throw new FileFailure('kelvaro.wasm', 'does not belong with kelvaro.js: they come from two versions of the game');
+      if (e instanceof WebAssembly.CompileError) throw notWasm();
+      throw e;
+    };
+    if (type === 'application/wasm') return WebAssembly.instantiateStreaming(answer, imports).catch(compileFailed);
+    console.warn(`kelvaro: this host sends kelvaro.wasm as ${type || 'no type'}, not application/wasm: compiled from its bytes, not as it streams in`);
+    return answer.arrayBuffer().then((bytes) => {
+      if (!isWebAssembly(bytes)) throw notWasm();
+      return WebAssembly.instantiate(bytes, imports).catch(compileFailed);
+    });
+  }
+
+  // A game file the host failed to give: the version the service worker
+  // kept at the last visit plays instead, if it kept one whole; else the
+  // page says which file failed, and why.
+  function gameFilesFailed(failure) {
+    console.warn('kelvaro: ' + failure.message);
+    const failed = () => say(`The game could not be loaded: ${failure.file} ${failure.cause}. Reload the page to try again.`);
+    if (playingKeptVersion()) {
+      failed();
+      return;
+    }
+    wholeVersionKept().then((kept) => {
+      if (!kept) {
+        failed();
+        return;
+      }
+      sessionStorage.setItem('kelvaro-kept-because', `${failure.file} ${failure.cause}`);
+      const address = new URL(location.href);
+      address.searchParams.set('kept', '');
+      location.replace(address.href);
+    }, failed);
+  }
+
+  // ---- Every wait ends -------------------------------------------------------
+
+  // The title picture shows within `total` ms of the page's start, or, once
+  // the game's files are all in, within `afterFiles` ms of their last byte;
+  // else the page says what it waited for. (A test may set shorter ones.)
+  const waits = window.KelvaroWaits || { total: 15000, afterFiles: 5000 };
+  const pendingFiles = new Set();
+  let lastByteAt = 0;
+
+  // `promise`, the file `name` on its way, settles with its last byte.
+  function awaited(name, promise) {
+    pendingFiles.add(name);
+    const settled = () => {
+      pendingFiles.delete(name);
+      lastByteAt = performance.now();
+    };
+    promise.then(settled, settled);
+    return promise;
+  }
+
+  function waitedInVain() {
+    const seconds = (ms) => Math.round(ms / 1000);
+    if (!window.crossOriginIsolated)
+      return `Kelvaro waited ${seconds(waits.total)} seconds for its service worker, which stands in for headers this host does not send, ` +
+             'and it did not start: reload the page to try again.';
+    if (pendingFiles.size || !lastByteAt) {
+      const names = pendingFiles.size ? [...pendingFiles].join(' and ') : 'its files';
+      return `Kelvaro waited ${seconds(waits.total)} seconds for ${names} from this host, and the download did not end: ` +
+             'check the connection, then reload the page.';
+    }
+    return `Kelvaro's files came, but the game did not show its title picture within ${seconds(waits.afterFiles)} seconds of them: ` +
+           'reload the page; if it happens again, restart the browser.';
+  }
+
+  function watchTheWait() {
+    const check = () => {
+      if (stopped || document.body.classList.contains('playing')) return;
+      const until = !pendingFiles.size && lastByteAt ? lastByteAt + waits.afterFiles : waits.total;
+      const left = until - performance.now();
+      if (left > 0) setTimeout(check, left);
+      else say(waitedInVain());
+    };
+    setTimeout(check, Math.min(waits.total, waits.afterFiles));
+  }
+
+  // ---- The version kept at the last visit ------------------------------------
+
+  // The page asked for as ?kept: the service worker gives it, and every file
+  // it asks for, from its copy, all of one version.
+  function playingKeptVersion() {
+    return new URLSearchParams(location.search).has('kept');
+  }
+
+  // Whether a service worker controls this page and holds a whole version
+  // (marked so as it kept the last of its files).
+  async function wholeVersionKept() {
+    if (!navigator.serviceWorker || !navigator.serviceWorker.controller || !window.caches) return false;
+    for (const name of await caches.keys()) {
+      if (!name.startsWith('kelvaro-')) continue;
+      if (await caches.open(name).then((cache) => cache.match('kelvaro-version'))) return true;
+    }
+    return false;
+  }
+
+  // One line on the kept version's page, first in the introduction: why it
+  // plays.
+  function tellKeptVersion() {
+    if (!playingKeptVersion()) return;
+    const because = sessionStorage.getItem('kelvaro-kept-because');
+    sessionStorage.removeItem('kelvaro-kept-because');
+    const line = intro.insertBefore(document.createElement('p'), intro.firstChild);
+    line.id = 'kept-version';
+    line.setAttribute('role', 'status');
+    line.textContent = 'This is Kelvaro as kept at your last visit: a newer version could not be loaded from this host' +
+                       (because ? `, as its ${because}.` : '.');
+  }
+
+  // Once the kept version plays, the page's address is its own again: a
+  // reload tries the host's version.
+  function leaveKeptAddress() {
+    if (!playingKeptVersion()) return;
+    const address = new URL(location.href);
+    address.searchParams.delete('kept');
+    history.replaceState(history.state, '', address.href);
   }
 
   // ---- Touch buttons -------------------------------------------------------
@@ -298,6 +455,9 @@
   window.addEventListener('error', (e) => {
     if (!stopped) say('The game stopped after a failure (' + e.message + '). Reload the page to play again.');
   });
+  if (document.body.classList.contains('stopped')) return;  // too late: the page said page.js did not come
+  tellKeptVersion();
+  watchTheWait();
   start();  // first: the game's files are on their way while the page is laid out
   fit();
 })();
