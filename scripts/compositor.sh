@@ -64,8 +64,13 @@ kwin)
   # kwin_wayland carries a file capability that a container may not
   # grant; a copy without it runs the same.
   cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
+  # A configuration of its own, not the user's: a window moves by Meta
+  # (Super) and the left button held on it, and Breeze frames it all round
+  # (its desktop is black, as is the room beside the game's scene).
+  mkdir -p "$dir/config"
+  printf '[MouseBindings]\nCommandAllKey=Meta\nCommandAll1=Move\n[org.kde.kdecoration2]\nBorderSize=Normal\nBorderSizeAuto=false\n' > "$dir/config/kwinrc"
   announce "$dir/wayland"
-  XDG_RUNTIME_DIR=$dir exec dbus-run-session -- "$dir/kwin_wayland" --x11-display "$DISPLAY" --socket wayland \
+  XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir/config exec dbus-run-session -- "$dir/kwin_wayland" --x11-display "$DISPLAY" --socket wayland \
     --xwayland --width "$width" --height "$height" --scale "$scale" "sh -c $(printf %q "$tell")"
   ;;
 sway)

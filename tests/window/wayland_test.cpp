@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -130,26 +131,6 @@ std::optional<Look> WholeSceneOn(const Screenshot& shot) {
     return std::nullopt;
 }
 
-// The right end of the title bar libdecor draws above `look`'s room: a
-// near-black strip (dark grey when inactive), followed along a row above
-// its caption and its buttons' symbols. Nothing when there is none.
-std::optional<int> TitleBarEnd(const Screenshot& shot, const Look& look) {
-    const Rgb active{8, 7, 6}, inactive{48, 48, 48};
-    int x = look.scene.x + look.scene.width / 2, y = look.room.y - 22;
-    auto bar = [&](int bx) { return shot.Contains(bx, y) && (shot.At(bx, y) == active || shot.At(bx, y) == inactive); };
-    if (!bar(x)) return std::nullopt;
-    while (bar(x)) ++x;
-    return x;
-}
-
-int Count(const Screenshot& shot, const std::function<bool(Rgb)>& wanted) {
-    int n = 0;
-    for (int y = shot.Top(); y < shot.Bottom(); ++y)
-        for (int x = shot.Left(); x < shot.Right(); ++x)
-            if (wanted(shot.At(x, y))) ++n;
-    return n;
-}
-
 // A help box on the screen, told from the screen without it by the window
 // colour it brings: a fingerprint of what shows where it lies, so the first
 // box and the second tell apart. Nothing when no box shows.
@@ -198,6 +179,15 @@ enum class At150 {
     NotSet,
 };
 
+// How a compositor lets the player move, resize, maximise or close a
+// window.
+enum class By {
+    Nothing,  // it has no way of its own
+    Frame,    // the window's frame: a drag on its corner, a click on its button
+    Keys,     // keys of its own: held through a drag (moveKey), or typed (closeKeys)
+    Command,  // a command of sway's (swaymsg), to the window that has the focus
+};
+
 // What tells the compositors apart, as the tests meet them (scripts/
 // compositor.sh starts each, nested in the tests' X server).
 struct Compositor {
@@ -206,22 +196,44 @@ struct Compositor {
     // compositor's on KWin (Breeze) and sway. Its title bar's colour while
     // the window is active, its height above the client area, and the
     // centres of its buttons from the client area's top-right corner
-    // (sway's has none).
+    // (sway's has none; the minimise button's is where a help box's frame
+    // shows one: libdecor 0.1 draws it though the box may not be minimised).
     Rgb titleBar;
     int titleBarHeight;
-    std::optional<Point> closeButton, maximiseButton;
-    // The compositor's own close of the active window, as keys; sway's is
-    // a command (swaymsg kill), and weston has none.
+    std::optional<Point> closeButton, maximiseButton, minimiseButton;
+    // Its own move of a window: the left button dragged with `moveKey`
+    // held (xdotool's name), from anywhere on the window; or sway's move.
+    By move;
+    const char* moveKey;
+    // Its resize: the frame's bottom-right corner dragged, or sway's resize.
+    By resize;
+    // Maximised and back: the frame's maximise button, or sway's floating
+    // toggle (tiled, alone on the desktop, the window takes all of it).
+    By maximise;
+    // Its own close of the active window: keys, or sway's kill.
+    By close;
     std::vector<std::string> closeKeys;
+    // Back from maximised, whether the window has its own size again (sway
+    // names the size the window first showed at instead).
+    bool unmaximisesToTheWindowsSize;
+    // Whether it keeps a window's boxes (their parent set to it) above it
+    // when the window is clicked (sway raises the window over them).
+    bool keepsBoxesAbove;
     // How its output at 150 % shows the window.
     At150 at150;
 };
 
 const Compositor kCompositors[] = {
-    {"weston", {8, 7, 6}, 24, Point{-14, -12}, Point{-49, -12}, {}, At150::NotSet},
-    {"mutter", {8, 7, 6}, 24, Point{-14, -12}, Point{-49, -12}, {"alt+F4"}, At150::NotSet},
-    {"kwin", {239, 240, 241}, 37, Point{-18, -20}, Point{-47, -20}, {"alt+F4"}, At150::Fractional},
-    {"sway", {40, 85, 119}, 25, std::nullopt, std::nullopt, {}, At150::Integer},
+    {"weston", {8, 7, 6}, 24, Point{-14, -12}, Point{-49, -12}, Point{-81, -12},
+     By::Keys, "super", By::Frame, By::Frame, By::Nothing, {}, true, true, At150::NotSet},
+    {"mutter", {8, 7, 6}, 24, Point{-14, -12}, Point{-49, -12}, Point{-81, -12},
+     By::Keys, "super", By::Frame, By::Frame, By::Keys, {"alt+F4"}, true, true, At150::NotSet},
+    // Breeze with borders all round, and Meta with the left button: the
+    // configuration scripts/compositor.sh gives KWin.
+    {"kwin", {239, 240, 241}, 37, Point{-18, -20}, Point{-49, -20}, Point{-78, -20},
+     By::Keys, "super", By::Frame, By::Frame, By::Keys, {"alt+F4"}, true, true, At150::Fractional},
+    {"sway", {40, 85, 119}, 25, std::nullopt, std::nullopt, std::nullopt,
+     By::Command, nullptr, By::Command, By::Command, By::Command, {}, false, false, At150::Integer},
 };
 
 // The compositor the script runs the tests on (KELVARO_TEST_COMPOSITOR),
@@ -626,23 +638,30 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Click(at.x + width + button->x, at.y + button->y));
     }
 
-    // The active window as large as the desktop lets it be: its frame's
-    // maximise button; on sway, whose frame has none, tiled.
+    // The active window as large as the desktop lets it be, or back from
+    // there, the compositor's way; its client area's top-left lies at `at`.
     void Maximise(Point at, int width) {
-        if (On("sway")) ASSERT_NO_FATAL_FAILURE(Sway({"floating", "disable"}));
+        if (compositor_->maximise == By::Command) ASSERT_NO_FATAL_FAILURE(Sway({"floating", "toggle"}));
         else ASSERT_NO_FATAL_FAILURE(ClickFrameButton(compositor_->maximiseButton, at, width));
     }
 
     // The compositor's own close of the active window: Alt+F4, or sway's
     // kill. False when it has none (weston).
     bool CloseByTheCompositor() {
-        if (On("sway")) {
+        if (compositor_->close == By::Command) {
             Sway({"kill"});
             return true;
         }
-        if (compositor_->closeKeys.empty()) return false;
+        if (compositor_->close != By::Keys) return false;
         PressKeys(compositor_->closeKeys);
         return true;
+    }
+
+    // A step of a test that means nothing on this compositor, said in the
+    // test's output; the test goes on without it.
+    void SkipStep(const std::string& why) {
+        std::cout << "[   STEP   ] skipped on " << compositor_->name << ": " << why << std::endl;
+        RecordProperty("skipped_step", why);
     }
 
     // "Help Me!" clicked, both help boxes open in turn and close with Return.
@@ -689,8 +708,10 @@ protected:
     Displays launchedOn_;
     Clock::duration titleSeen_{};  // from the game's start
     // The part of the screen looked at, from its top-left to its bottom-right
-    // corner: the script's weston lies within; one of a test's own may not.
-    Point lookedFrom_{0, 0}, looked_{1600, 1200};
+    // corner: the script's compositor's desktop, 1400 x 1000 at the top-left,
+    // and not the bare screen beyond, black as the room beside the scene
+    // (one of a test's own may lie elsewhere).
+    Point lookedFrom_{0, 0}, looked_{1400, 1000};
 };
 
 TEST_P(OnWayland, ShowsAndPlaysTheGameAndEndsWithStatus0OnAClose) {
@@ -923,7 +944,7 @@ protected:
     // weston's own move: Super and the left button held on the window, from
     // one point of the outer screen to another.
     void SuperDrag(Point from, Point to) {
-        ASSERT_NO_FATAL_FAILURE(Drag(from, to, true));
+        ASSERT_NO_FATAL_FAILURE(Drag(from, to, "super"));
         // weston keeps drawing its cursor where the pointer was last over
         // it, which may be the scene: it rests at the scale-2 output's left
         // edge, left of where the windows go.
@@ -954,55 +975,79 @@ protected:
     }
 
     // The left button held from one point of the outer screen to another,
-    // the pointer entered there afresh. With `super` held it is weston's own
-    // move of the window beneath, at once; without, the game's frame
-    // answers it (a resize by its corner, a move by its caption) by asking
-    // the compositor to take the pointer over once the button is down: the
-    // moves wait a little for that.
-    void Drag(Point from, Point to, bool super) {
+    // the pointer entered there afresh. With `key` held it is the
+    // compositor's own move of the window beneath, at once; without, the
+    // frame answers it (a resize by its corner, a move by its caption);
+    // libdecor's by asking the compositor to take the pointer over once the
+    // button is down: the moves wait a little for that.
+    void Drag(Point from, Point to, const char* key = nullptr) {
         ASSERT_NO_FATAL_FAILURE(PointAt(from.x, from.y));
-        const char* pause = super ? "0" : "0.3";
+        const char* pause = key ? "0" : "0.3";
         std::vector<std::string> command = {"xdotool"};
-        if (super) command.insert(command.end(), {"keydown", "super"});
+        if (key) command.insert(command.end(), {"keydown", key});
         command.insert(command.end(), {"mousedown", "1", "sleep", pause, "mousemove", "--sync",
                                        std::to_string(from.x + 10), std::to_string(from.y), "sleep", pause,
                                        "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y), "sleep",
                                        pause, "mouseup", "1"});
-        if (super) command.insert(command.end(), {"keyup", "super"});
+        if (key) command.insert(command.end(), {"keyup", key});
         std::optional<std::string> failure = RunTool(command);
         ASSERT_FALSE(failure) << *failure;
     }
 
-    // A drag on the game's frame, the pointer parked after.
-    void FrameDrag(Point from, Point to) {
-        ASSERT_NO_FATAL_FAILURE(Drag(from, to, false));
+    // One of sway's commands that moves or grows the focused window by
+    // `amount` points towards `positive`, or `negative` for less than 0.
+    void SwayBy(const char* verb, int amount, const char* positive, const char* negative) {
+        if (amount == 0) return;
+        std::vector<std::string> command = {verb, amount > 0 ? positive : negative, std::to_string(std::abs(amount)), "px"};
+        if (std::string(verb) == "resize") command.insert(command.begin() + 1, amount > 0 ? "grow" : "shrink");
+        ASSERT_NO_FATAL_FAILURE(Sway(command));
+    }
+
+    // The compositor's own move of a window by `by`: a drag with its key
+    // held, from `from` on the window; or sway's move of the focused window.
+    void MoveBy(Point from, Point by) {
+        if (compositor_->move == By::Command) {
+            ASSERT_NO_FATAL_FAILURE(SwayBy("move", by.x, "right", "left"));
+            ASSERT_NO_FATAL_FAILURE(SwayBy("move", by.y, "down", "up"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Drag(from, {from.x + by.x, from.y + by.y}, compositor_->moveKey));
+        }
         ASSERT_NO_FATAL_FAILURE(ParkPointer());
     }
 
-    // The window moved by weston's own move (Super held, from the sea) to
-    // put its room's top-left corner at `to`, clear of the desktop's panel
+    // The active window `look` made `by` larger, the compositor's way: its
+    // frame's bottom-right corner dragged, or sway's resize.
+    void GrowBy(const Look& look, Point by) {
+        const Rect& room = look.room;
+        if (compositor_->resize == By::Command) {
+            ASSERT_NO_FATAL_FAILURE(SwayBy("resize", by.x, "right", "left"));
+            ASSERT_NO_FATAL_FAILURE(SwayBy("resize", by.y, "down", "up"));
+        } else {
+            Point corner{room.x + room.width + 4, room.y + room.height + 4};
+            ASSERT_NO_FATAL_FAILURE(Drag(corner, {corner.x + by.x, corner.y + by.y}));
+        }
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    }
+
+    // The window moved by the compositor's own move (from the sea) to put
+    // its room's top-left corner at `to`, clear of the desktop's panel
     // (weston may place a window so high that the panel hides its title
     // bar); `placed` is then how it looks.
     void Place(Point to, std::optional<Look>& placed) {
         std::optional<Look> now = WaitForLook([](const Look&) { return true; });
         ASSERT_TRUE(now) << "the scene does not show whole" << GameReport();
         Point from{now->scene.x + now->scene.width / 8, now->scene.y + now->scene.height * 5 / 6};
-        ASSERT_NO_FATAL_FAILURE(Drag(from, {from.x + to.x - now->room.x, from.y + to.y - now->room.y}, true));
-        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+        ASSERT_NO_FATAL_FAILURE(MoveBy(from, {to.x - now->room.x, to.y - now->room.y}));
         placed = WaitForLook([&](const Look& l) { return l.room.x == to.x && l.room.y == to.y; });
         ASSERT_TRUE(placed && placed->room.x == to.x && placed->room.y == to.y)
-            << "weston's move did not take the window to (" << to.x << "," << to.y << "): " << (placed ? *placed : *now)
-            << GameReport();
+            << compositor_->name << "'s move did not take the window to (" << to.x << "," << to.y
+            << "): " << (placed ? *placed : *now) << GameReport();
     }
 
-    // The maximise button of the title bar above `look`'s room, left of
-    // the close button at its right end; clicked, then the pointer parked.
+    // Maximised, or back, the compositor's way (the title bar's button
+    // above `look`'s room); then the pointer parked.
     void ClickMaximise(const Look& look) {
-        std::optional<Screenshot> shot = Screen();
-        ASSERT_TRUE(shot);
-        std::optional<int> end = TitleBarEnd(*shot, look);
-        ASSERT_TRUE(end) << "no title bar above " << look << GameReport();
-        ASSERT_NO_FATAL_FAILURE(Click(*end - 49, look.room.y - 12));
+        ASSERT_NO_FATAL_FAILURE(Maximise({look.room.x, look.room.y}, look.room.width));
         ASSERT_NO_FATAL_FAILURE(ParkPointer());
     }
 
@@ -1146,22 +1191,19 @@ TEST_P(OnNativeWayland, F11PressedFasterThanTheCompositorAnswersCountsEachPressO
 // at last from maximised by the title bar's button (it still takes the
 // pointer), the window has the player's size again.
 TEST_P(OnNativeWayland, FullscreenAndBackGivesTheWindowBackExactlyAsItWas) {
-    if (!On("weston") && !On("mutter"))
-        GTEST_SKIP() << "moves the window by Super and a drag, and clicks libdecor's frame: weston's and mutter's way";
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
-    // Placed where it can grow, then dragged by its bottom-right corner
-    // 80 x 60 larger.
+    // Placed where it can grow, then made 80 x 60 larger (by its frame's
+    // bottom-right corner, or sway's resize).
     std::optional<Look> placed;
     ASSERT_NO_FATAL_FAILURE(Place({lookedFrom_.x + 60, lookedFrom_.y + 100}, placed));
     const Rect room = placed->room;
-    ASSERT_NO_FATAL_FAILURE(FrameDrag({room.x + room.width + 4, room.y + room.height + 4},
-                                      {room.x + room.width + 84, room.y + room.height + 64}));
+    ASSERT_NO_FATAL_FAILURE(GrowBy(*placed, {80, 60}));
     std::optional<Look> own = WaitForLook([&](const Look& l) {
         return l.room.width == room.width + 80 && l.room.height == room.height + 60;
     });
     ASSERT_TRUE(own && own->room.width == room.width + 80 && own->room.height == room.height + 60)
-        << "dragged by its corner, the window did not grow by 80 x 60 from " << *placed << "; now "
+        << "resized, the window did not grow by 80 x 60 from " << *placed << "; now "
         << (own ? *own : *placed) << GameReport();
     ASSERT_NO_FATAL_FAILURE(ClickTheSea(*own));
     for (const char* key : {"F11", "alt+Return"}) ASSERT_NO_FATAL_FAILURE(FullscreenAndBack(key, *own));
@@ -1174,34 +1216,39 @@ TEST_P(OnNativeWayland, FullscreenAndBackGivesTheWindowBackExactlyAsItWas) {
     for (const char* key : {"F11", "alt+Return"}) ASSERT_NO_FATAL_FAILURE(FullscreenAndBack(key, *maximised));
 
     // Where it goes then is the compositor's choice (weston's: elsewhere).
-    ASSERT_NO_FATAL_FAILURE(ClickMaximise(*maximised));
-    auto ownSize = [&](const Look& l) {
-        return l.room.width == own->room.width && l.room.height == own->room.height &&
-               l.scene.width == own->scene.width && l.scene.height == own->scene.height;
-    };
-    std::optional<Look> back = WaitForLook(ownSize);
-    EXPECT_TRUE(back && ownSize(*back)) << "the title bar's button did not give back the player's size, " << *own
-                                        << "; now " << (back ? *back : *maximised) << GameReport();
+    if (compositor_->unmaximisesToTheWindowsSize) {
+        ASSERT_NO_FATAL_FAILURE(ClickMaximise(*maximised));
+        auto ownSize = [&](const Look& l) {
+            return l.room.width == own->room.width && l.room.height == own->room.height &&
+                   l.scene.width == own->scene.width && l.scene.height == own->scene.height;
+        };
+        std::optional<Look> back = WaitForLook(ownSize);
+        EXPECT_TRUE(back && ownSize(*back)) << "the title bar's button did not give back the player's size, " << *own
+                                            << "; now " << (back ? *back : *maximised) << GameReport();
+    } else {
+        SkipStep("back from maximised, it sizes the window itself");
+    }
     ASSERT_NO_FATAL_FAILURE(EndsWithStatus0OnATerm());
 }
 
 // weston gives the keyboard to the part of the frame clicked (the title
 // bar's), not to the window's own surface: the keys are the game's all
 // the same. A click on the caption, then a 6 steers; a click on the
-// maximise button, then F11 takes the window into fullscreen.
+// maximise button, then F11 takes the window into fullscreen. KWin's and
+// sway's frames are their own, and a click there must not cost the game
+// its keys either.
 TEST_P(OnNativeWayland, AfterAClickOnTheFrameTheKeysAreTheGames) {
-    if (!On("weston") && !On("mutter"))
-        GTEST_SKIP() << "moves the window by Super and a drag, and clicks libdecor's frame: weston's and mutter's way";
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
     std::optional<Look> window;
     ASSERT_NO_FATAL_FAILURE(Place({lookedFrom_.x + 60, lookedFrom_.y + 100}, window));
-    ASSERT_NO_FATAL_FAILURE(Click(window->room.x + 150, window->room.y - 12));
+    ASSERT_NO_FATAL_FAILURE(Click(window->room.x + 150, window->room.y - compositor_->titleBarHeight / 2));
     ASSERT_NO_FATAL_FAILURE(ParkPointer());
     ASSERT_NO_FATAL_FAILURE(PressKeys({"6"}));
     Problems left = WaitForScene(ShipAt(10));
     ASSERT_TRUE(left.empty()) << "after a click on the caption, a 6 did not steer:" << Describe(left) << GameReport();
 
+    if (!compositor_->maximiseButton) return SkipStep("its frame has no maximise button to click");
     ASSERT_NO_FATAL_FAILURE(ClickMaximise(*window));
     std::optional<Look> maximised = WaitForLook([&](const Look& l) { return l.scene.width > window->scene.width; });
     ASSERT_TRUE(maximised && maximised->scene.width > window->scene.width)
@@ -1237,8 +1284,6 @@ TEST_P(OnNativeWayland, ARefusedRequestIsNamedInOneLineAndStatus1) {
 // a click where libdecor 0.1 still draws a minimise button leaves it there
 // (minimised, it would leave the game waiting for a box no one sees).
 TEST_P(OnNativeWayland, AHelpBoxStaysAboveItsWindowAndCannotBeMinimised) {
-    if (!On("weston") && !On("mutter"))
-        GTEST_SKIP() << "moves the window by Super and a drag, and clicks libdecor's frame: weston's and mutter's way";
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
     const Point scene = origin_;
@@ -1247,30 +1292,35 @@ TEST_P(OnNativeWayland, AHelpBoxStaysAboveItsWindowAndCannotBeMinimised) {
     ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (face = BoxFace(s)).has_value(); }, kReaction))
         << "clicking \"Help Me!\" showed no help box" << GameReport();
 
-    // weston's own move (Super and the left button) takes the box's face
-    // over the sky at (500, 120) of the scene, clear of the ship and the
-    // help button.
+    // The compositor's own move takes the box's face over the sky at
+    // (500, 120) of the scene, clear of the ship and the help button.
     const Point over{scene.x + 500, scene.y + 120};
-    ASSERT_NO_FATAL_FAILURE(Drag({face->x + 10, face->y + 10}, {over.x + 10, over.y + 10}, true));
-    ASSERT_NO_FATAL_FAILURE(ParkPointer());
+    ASSERT_NO_FATAL_FAILURE(MoveBy({face->x + 10, face->y + 10}, {over.x - face->x, over.y - face->y}));
     auto boxOverTheSky = [&](const Screenshot& s) {
         std::optional<Point> at = BoxFace(s);
         return at && at->x == over.x && at->y == over.y;
     };
     ASSERT_TRUE(WaitForScreen(boxOverTheSky, kReaction)) << "the box was not moved over the game's sky" << GameReport();
 
-    ASSERT_NO_FATAL_FAILURE(Click(scene.x + 150, scene.y + 600));
-    ASSERT_NO_FATAL_FAILURE(ParkPointer());
-    // The click may raise the window first, and the compositor then the box.
-    bool above = SettlesOnScreen(boxOverTheSky, 1s);
-    EXPECT_TRUE(above) << "a click on the game's window hid the box under it" << GameReport();
+    if (compositor_->keepsBoxesAbove) {
+        ASSERT_NO_FATAL_FAILURE(Click(scene.x + 150, scene.y + 600));
+        ASSERT_NO_FATAL_FAILURE(ParkPointer());
+        // The click may raise the window first, and the compositor then the box.
+        bool above = SettlesOnScreen(boxOverTheSky, 1s);
+        EXPECT_TRUE(above) << "a click on the game's window hid the box under it" << GameReport();
+    } else {
+        SkipStep("it raises a clicked window over the boxes whose parent it is");
+    }
 
-    // The minimise button, the third from the right end of the title bar.
+    // Where the minimise button lies, the third from the right end of the
+    // title bar.
+    const std::optional<Point>& minimise = compositor_->minimiseButton;
+    if (!minimise) return SkipStep("its frame has no minimise button");
     std::optional<Screenshot> shot = Screen();
     ASSERT_TRUE(shot);
     int right = over.x;
     while (shot->Contains(right + 1, over.y + 1) && shot->At(right + 1, over.y + 1) == kWindowColour) ++right;
-    ASSERT_NO_FATAL_FAILURE(Click(right - 80, over.y - 12));
+    ASSERT_NO_FATAL_FAILURE(Click(right + 1 + minimise->x, over.y + minimise->y));
     ASSERT_NO_FATAL_FAILURE(ParkPointer());
     bool stays = SettlesOnScreen(boxOverTheSky, 1s);
     EXPECT_TRUE(stays) << "a click on the box's minimise button took the box away" << GameReport();
