@@ -65,10 +65,15 @@ kwin)
   # grant; a copy without it runs the same.
   cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
   # A configuration of its own, not the user's: a window moves by Meta
-  # (Super) and the left button held on it, and Breeze frames it all round
-  # (its desktop is black, as is the room beside the game's scene).
+  # (Super) and the left button held on it, and at a whole scale Breeze
+  # frames it all round (its desktop is black, as is the room beside the
+  # game's scene). At a fractional one the sides stay bare, as by default:
+  # a border of whole points may put the client area between the screen's
+  # pixels, and KWin would then resample the whole window.
   mkdir -p "$dir/config"
-  printf '[MouseBindings]\nCommandAllKey=Meta\nCommandAll1=Move\n[org.kde.kdecoration2]\nBorderSize=Normal\nBorderSizeAuto=false\n' > "$dir/config/kwinrc"
+  borders='[org.kde.kdecoration2]\nBorderSize=Normal\nBorderSizeAuto=false\n'
+  case $scale in *.*) borders='' ;; esac
+  printf "[MouseBindings]\nCommandAllKey=Meta\nCommandAll1=Move\n$borders" > "$dir/config/kwinrc"
   announce "$dir/wayland"
   XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir/config exec dbus-run-session -- "$dir/kwin_wayland" --x11-display "$DISPLAY" --socket wayland \
     --xwayland --width "$width" --height "$height" --scale "$scale" "sh -c $(printf %q "$tell")"

@@ -41,13 +41,20 @@ for compositor in $compositors; do
 
   # The compositor takes most of that screen (the pointer can leave it),
   # as a process group of its own.
-  dir=$work/$compositor
-  DISPLAY=:$number setsid scripts/compositor.sh "$compositor" "$dir" 1400x1000 >"$work/$compositor.log" 2>&1 &
-  pid=$!
-  pids+=($pid)
-  for _ in $(seq 300); do
-    [ -f "$dir/ready" ] || ! kill -0 $pid 2>/dev/null && break
-    sleep 0.1
+  # Asked twice: a compositor very rarely stops during its start (weston,
+  # once in some dozens of runs, after loading its plugins).
+  for attempt in 1 2; do
+    dir=$work/$compositor-$attempt
+    DISPLAY=:$number setsid scripts/compositor.sh "$compositor" "$dir" 1400x1000 >"$work/$compositor.log" 2>&1 &
+    pid=$!
+    pids+=($pid)
+    for _ in $(seq 300); do
+      [ -f "$dir/ready" ] || ! kill -0 $pid 2>/dev/null && break
+      sleep 0.1
+    done
+    [ -f "$dir/ready" ] && break
+    echo "wayland-tests: $compositor did not start at attempt $attempt" >&2
+    [ $attempt = 1 ] && { kill -- "-$pid" 2>/dev/null || true; wait $pid 2>/dev/null || true; }
   done
   if [ ! -f "$dir/ready" ]; then
     echo "wayland-tests: $compositor did not start; what it wrote:" >&2
