@@ -23,11 +23,12 @@ export const colors = {
   black: [0, 0, 0], red: [255, 0, 0], yellow: [255, 255, 0],
 };
 
-export async function launch() {
+// `args`: more of Chromium's switches.
+export async function launch(args = []) {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--mute-audio', '--no-first-run'],
+    args: ['--no-sandbox', '--disable-gpu', '--mute-audio', '--no-first-run', ...args],
   });
 }
 

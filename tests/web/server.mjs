@@ -1,6 +1,10 @@
 // Serves a folder on 127.0.0.1, with or without the isolation headers
 // (Cross-Origin-Opener-Policy and -Embedder-Policy) that WebAssembly
-// threads need: a host that sends them, and one that does not. A file's
+// threads need: a host that sends them, and one that does not. With them
+// goes Cross-Origin-Resource-Policy: cross-origin, which lets an isolated
+// page of another site (a game portal's) show the game in a frame.
+// `pages` (path: HTML) are served before the folder's files: a portal's
+// page of a test's own. A file's
 // precompressed copy beside it (NAME.br, NAME.gz) goes out in its place to
 // a browser that accepts that coding. Every answer can be revalidated.
 import http from 'node:http';
@@ -32,7 +36,7 @@ async function chooseCopy(request, file) {
   return { path: file, stat: await fs.stat(file), coding: null };
 }
 
-export async function startServer(root, { port = 0, isolation = true } = {}) {
+export async function startServer(root, { port = 0, isolation = true, resourcePolicy = isolation, pages = {} } = {}) {
   const base = path.resolve(root);
   const served = [];  // what went out: { path, status, coding, at (when asked, ms since 1970) }
   const server = http.createServer(async (request, response) => {
@@ -42,6 +46,14 @@ export async function startServer(root, { port = 0, isolation = true } = {}) {
     response.on('finish', () => served.push({ path: url.pathname, status: response.statusCode, coding, at }));
     let file = path.join(base, decodeURIComponent(url.pathname));
     if (!file.startsWith(base)) return response.writeHead(403).end();
+    const isolationHeaders = {};
+    if (isolation) {
+      isolationHeaders['Cross-Origin-Opener-Policy'] = 'same-origin';
+      isolationHeaders['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
+    if (resourcePolicy) isolationHeaders['Cross-Origin-Resource-Policy'] = 'cross-origin';
+    if (Object.hasOwn(pages, url.pathname))
+      return response.writeHead(200, { 'Content-Type': types['.html'], 'Cache-Control': 'no-cache', ...isolationHeaders }).end(pages[url.pathname]);
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     try {
       const copy = await chooseCopy(request, file);
@@ -49,12 +61,8 @@ export async function startServer(root, { port = 0, isolation = true } = {}) {
       coding = copy.coding;
       const tag = `"${copy.stat.size.toString(36)}-${Math.floor(copy.stat.mtimeMs).toString(36)}${copy.coding ? '-' + copy.coding : ''}"`;
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
-                        'ETag': tag, 'Vary': 'Accept-Encoding' };
+                        'ETag': tag, 'Vary': 'Accept-Encoding', ...isolationHeaders };
       if (copy.coding) headers['Content-Encoding'] = copy.coding;
-      if (isolation) {
-        headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-        headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
-      }
       if (request.headers['if-none-match'] === tag) return response.writeHead(304, headers).end();
       response.writeHead(200, headers).end(await fs.readFile(copy.path));
     } catch {
