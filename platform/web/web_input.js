@@ -22,12 +22,9 @@ mergeInto(LibraryManager.library, {
         var at = input.roomPoint(e);
         _web_push_event(5, 0, at.x, at.y);
       });
-      // A press on the scene starts no text selection and no drag; it
-      // still moves the keyboard's focus here, into the frame the page
-      // may be shown in.
-      var keep = function(e) { e.preventDefault(); };
-      canvas.addEventListener('selectstart', keep);
-      canvas.addEventListener('dragstart', keep);
+      // The press keeps its default: it moves the keyboard's focus here,
+      // into the frame the page may be shown in. (The canvas's style
+      // keeps it from starting a text selection.)
       // A touch screen has no key to press on the title picture: a tap on
       // the scene stands for one (a character no key of the game types).
       // The tap's mouse events still reach the scene's button.

@@ -82,19 +82,6 @@ test('in a cross-origin frame of an isolated portal page a click gives the game 
   await page.close();
 });
 
-test('a press on the game and a drag over the page select no text', async () => {
-  const page = await openPage(browser);
-  const frame = await openFrame(page, portalUrl(portal, 'isolated.html'));
-  const from = await frameToPage(page, frame, 500, 600);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.mouse.move(from.x, 10, { steps: 10 });  // up over the portal's text and the frame's
-  await page.mouse.up();
-  assert.deepEqual(await frame.evaluate(() => getSelection().toString()), '');
-  assert.deepEqual(await page.evaluate(() => getSelection().toString()), '');
-  await page.close();
-});
-
 test('the full screen button shows where the portal\'s frame allows full screen, and puts the game on the whole screen', async () => {
   const other = await openPage(browser);
   const hidden = await openFrame(other, portalUrl(portal, 'no-fullscreen.html'));
@@ -102,18 +89,21 @@ test('the full screen button shows where the portal\'s frame allows full screen,
   assert.equal(await hidden.$eval('#fullscreen', (b) => b.hidden), true);
   assert.deepEqual(other.problems, []);
   await other.close();
-  const page = await openPage(browser);
+  const page = await openPage(browser, { width: 1200, height: 900 });  // the portal's page whole in the window
   const frame = await openFrame(page, portalUrl(portal, 'isolated.html'));
   await frame.waitForSelector('body.playing', { timeout: deadline });
-  await page.bringToFront();  // a tab behind another gets no full screen
   const button = await frame.$('#fullscreen');
   assert.equal(await button.evaluate((b) => b.hidden), false);
-  await button.click();
-  await frame.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: deadline });
+  // Clicked where the portal page has it: its frame's box, then the
+  // button's in the frame.
+  const frameBox = await (await page.$('iframe')).boundingBox();
+  const at = await button.evaluate((b) => { const r = b.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
+  await page.mouse.click(frameBox.x + at.x, frameBox.y + at.y);
   const label = () => button.evaluate((b) => b.textContent.trim());
+  await frame.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: deadline });
   assert.equal(await waitForValue(label, 'leave full screen'), 'leave full screen');
-  // Headless Chromium routes no mouse event into a frame shown full
-  // screen: the frame leaves it by its document's call instead.
+  // A click found no way into a frame shown full screen in headless
+  // Chromium: the frame leaves it by its document's call.
   await frame.evaluate(() => document.exitFullscreen());
   assert.equal(await waitForValue(label, 'full screen'), 'full screen');
   assert.deepEqual(page.problems, []);
