@@ -1,5 +1,7 @@
 // A static web server for the built site, on 127.0.0.1, with the two
-// isolation headers a page needs to run WebAssembly threads.
+// isolation headers a page needs to run WebAssembly threads, and
+// Cross-Origin-Resource-Policy: cross-origin for an isolated page of another
+// site that shows the game in a frame.
 // Usage: node scripts/web-serve.mjs SITE_DIR [--port N] [--no-isolation]
 import { startServer } from '../tests/web/server.mjs';
 

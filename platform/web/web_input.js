@@ -21,7 +21,9 @@ mergeInto(LibraryManager.library, {
         if (e.button !== 0) return;
         var at = input.roomPoint(e);
         _web_push_event(5, 0, at.x, at.y);
-        e.preventDefault();
+        // The press keeps its default: it moves the keyboard's focus
+        // here, into the frame the page may be shown in. (The canvas's
+        // style keeps it from starting a text selection.)
       });
       // A touch screen has no key to press on the title picture: a tap on
       // the scene stands for one (a character no key of the game types).

@@ -23,11 +23,12 @@ export const colors = {
   black: [0, 0, 0], red: [255, 0, 0], yellow: [255, 255, 0],
 };
 
-export async function launch() {
+// `args`: more of Chromium's switches.
+export async function launch(args = []) {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--mute-audio', '--no-first-run'],
+    args: ['--no-sandbox', '--disable-gpu', '--mute-audio', '--no-first-run', ...args],
   });
 }
 
@@ -228,3 +229,57 @@ export async function titleDifference(page) {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- The game in a frame of another site's page, as a game portal shows it
+
+// A portal's page with the game at `game` in a frame; `allow`: what the
+// frame may do.
+export const portalPage = (game, allow) => `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>A game portal</title><link rel="icon" href="data:,">
+<style>body { margin: 0; padding: 20px 30px; } iframe { border: 0; width: 1100px; height: 800px; display: block; }</style></head>
+<body><p>Another site's page, a game in a frame below.</p><iframe src="${game}" allow="${allow}"></iframe></body></html>`;
+
+// The portal's page at `url` opened, and the frame of the game at `game`
+// in it once the game's page has started or said why it cannot.
+export async function openFrame(page, game, url) {
+  await page.goto(url);
+  let frame;
+  for (const end = Date.now() + deadline; !frame && Date.now() < end; await sleep(20))
+    frame = page.frames().find((f) => f !== page.mainFrame() && f.url().startsWith(game));
+  if (!frame) throw new Error(`no frame of ${game} came in ${url}`);
+  await frame.waitForSelector('body.playing, #message:not([hidden])', { timeout: deadline });
+  return frame;
+}
+
+// The portal page's point over a scene pixel of the game in its frame.
+export async function frameToPage(page, frame, x, y) {
+  const at = await sceneToPage(frame, x, y);
+  const box = await (await page.$('iframe')).boundingBox();
+  return { x: box.x + at.x, y: box.y + at.y };
+}
+
+// The game in its frame played from the portal's page, which has the
+// keys: a click on the game's sea gives them to the frame, then a key
+// takes the title away, 6 steers, 5 drops a bomb that sinks, the help
+// opens both boxes and closes, and 4 steers back.
+export async function playInFrame(page, frame) {
+  const sea = await frameToPage(page, frame, 500, 600);
+  await page.mouse.click(sea.x, sea.y);
+  await page.keyboard.press('KeyX');
+  const ship = await waitFor(frame, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()')
+    .catch(() => { throw new Error('a key after a click on the game did not take the title away'); });
+  await page.keyboard.press('Digit6');
+  await waitForHullAt(frame, ship + 10);
+  await page.keyboard.press('Digit5');
+  const dropped = await waitFor(frame, 'looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 75);
+  await waitFor(frame, 'looks.blackBelow(arg.x) >= arg.from + 6', { x: ship + 75, from: dropped });
+  const help = await frameToPage(page, frame, 264 + 36, 48 + 16);
+  await page.mouse.click(help.x, help.y);
+  await waitForBox(frame, 'Use Keys 4 and 6 to Move');
+  await page.keyboard.press('Enter');
+  await waitForBox(frame, 'Use Key 5 to Drop a Bomb');
+  await page.keyboard.press('Escape');
+  await frame.waitForFunction(() => !document.querySelector('dialog'), { timeout: deadline });
+  await page.keyboard.press('Digit4');
+  await waitForHullAt(frame, ship);
+}

@@ -1,32 +1,34 @@
 // The same game in Debian's Firefox ESR, driven through WebDriver BiDi: it
 // starts on the title picture, a key takes the title away, 6 and the
-// keypad's 4 steer, 5 drops a bomb that sinks; the WebAssembly sent with
-// another type plays; a new version plays at the next visit, half an
-// upload plays the version kept at the last, and a page without its script
-// or with a download that never ends says so. Skipped where Firefox ESR is
-// not installed.
+// keypad's 4 steer, 5 drops a bomb that sinks; and the same in another
+// site's isolated page, in a frame; the WebAssembly sent with another type
+// plays; a new version plays at the next visit, half an upload plays the
+// version kept at the last, and a page without its script or with a
+// download that never ends says so. Skipped where Firefox ESR is not
+// installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import puppeteer from 'puppeteer-core';
-import { startServer, openPage, play, waitFor, waitForHullAt, titleDifference, site, deadline } from './browser.mjs';
+import { startServer, openPage, play, waitFor, waitForHullAt, titleDifference, site, deadline, portalPage, openFrame, playInFrame } from './browser.mjs';
 import { newVersionPlays, halfUploadPlaysOld } from './versions.mjs';
 
 const firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
 const missing = fs.existsSync(firefox) ? false : `${firefox} is not installed`;
-let browser, server, octetServer, noPageScript, stalledWasm;
+let browser, server, octetServer, noPageScript, stalledWasm, portal;
 before(async () => {
   if (missing) return;
   server = await startServer(site);
   octetServer = await startServer(site, { types: { '.wasm': 'application/octet-stream' } });
   noPageScript = await startServer(site, { missing: ['/page.js'] });
   stalledWasm = await startServer(site, { stalled: ['/kelvaro.wasm'] });
+  portal = await startServer(site, { pages: { '/portal.html': portalPage(server.url, 'cross-origin-isolated; fullscreen') } });
   browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefox, headless: true, protocol: 'webDriverBiDi' });
 });
 after(async () => {
   await browser?.close();
   await server?.close();
-  for (const host of [octetServer, noPageScript, stalledWasm]) await host?.close();
+  for (const host of [octetServer, noPageScript, stalledWasm, portal]) await host?.close();
 });
 
 test('Firefox plays it: the title goes, the keys steer, a bomb sinks', { skip: missing }, async () => {
@@ -81,4 +83,13 @@ test('Firefox: page.js missing, and a WebAssembly whose download never ends, eac
     assert.match(await page.$eval('#message', (m) => m.textContent), c.says);
     await page.close();
   }
+});
+
+test('Firefox plays it in a cross-origin frame of an isolated portal page: a click gives it the keys', { skip: missing }, async () => {
+  const page = await openPage(browser);
+  const frame = await openFrame(page, server.url, `${portal.url}portal.html`);
+  assert.equal(await frame.evaluate(() => document.body.classList.contains('playing') && crossOriginIsolated), true);
+  await playInFrame(page, frame);
+  assert.deepEqual(page.problems, []);
+  await page.close();
 });

@@ -376,6 +376,9 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
           return new Memory(descriptor);
         };
       }), says: /cannot run WebAssembly threads/ },
+    { name: 'a browser without WebAssembly', url: () => server.url,
+      prepare: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
+      says: /^This browser cannot run WebAssembly: open the game in a current/ },
     { name: 'the game\'s files missing on the host', url: () => server.url,
       prepare: async (page) => {
         await page.setRequestInterception(true);

@@ -1,6 +1,10 @@
 // Serves a folder on 127.0.0.1, with or without the isolation headers
 // (Cross-Origin-Opener-Policy and -Embedder-Policy) that WebAssembly
-// threads need: a host that sends them, and one that does not. A file's
+// threads need: a host that sends them, and one that does not. With them
+// goes Cross-Origin-Resource-Policy: cross-origin, which lets an isolated
+// page of another site (a game portal's) show the game in a frame.
+// `pages` (path: HTML) are served before the folder's files: a portal's
+// page of a test's own. A file's
 // precompressed copy beside it (NAME.br, NAME.gz) goes out in its place to
 // a browser that accepts that coding. Every answer can be revalidated: by
 // its ETag, or, as a plain static host does, by its Last-Modified date
@@ -49,7 +53,7 @@ function validators(request, copy, lastModifiedOnly) {
   return { headers: { 'Cache-Control': 'no-cache', 'ETag': tag }, fresh: request.headers['if-none-match'] === tag };
 }
 
-export async function startServer(root, { port = 0, isolation = true, lastModifiedOnly = false, missing = [], stalled = [], types: typesSent = {}, standIns = {} } = {}) {
+export async function startServer(root, { port = 0, isolation = true, lastModifiedOnly = false, missing = [], stalled = [], types: typesSent = {}, standIns = {}, resourcePolicy = isolation, pages = {} } = {}) {
   const base = path.resolve(root);
   // Paths such as '/kelvaro.wasm'; the sets can change while it serves.
   const faults = { missing: new Set(missing), stalled: new Set(stalled) };
@@ -61,6 +65,14 @@ export async function startServer(root, { port = 0, isolation = true, lastModifi
     response.on('finish', () => served.push({ path: url.pathname, status: response.statusCode, coding, at }));
     let file = path.join(base, decodeURIComponent(url.pathname));
     if (!file.startsWith(base)) return response.writeHead(403).end();
+    const isolationHeaders = {};
+    if (isolation) {
+      isolationHeaders['Cross-Origin-Opener-Policy'] = 'same-origin';
+      isolationHeaders['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
+    if (resourcePolicy) isolationHeaders['Cross-Origin-Resource-Policy'] = 'cross-origin';
+    if (Object.hasOwn(pages, url.pathname))
+      return response.writeHead(200, { 'Content-Type': types['.html'], 'Cache-Control': 'no-cache', ...isolationHeaders }).end(pages[url.pathname]);
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     try {
       if (faults.missing.has(url.pathname)) throw new Error('missing on purpose');
@@ -72,12 +84,8 @@ export async function startServer(root, { port = 0, isolation = true, lastModifi
       const extension = path.extname(file);
       const { headers: kept, fresh } = validators(request, copy, lastModifiedOnly);
       const headers = { 'Content-Type': typesSent[extension] || types[extension] || 'application/octet-stream',
-                        'Vary': 'Accept-Encoding', ...kept };
+                        'Vary': 'Accept-Encoding', ...kept, ...isolationHeaders };
       if (copy.coding) headers['Content-Encoding'] = copy.coding;
-      if (isolation) {
-        headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-        headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
-      }
       if (fresh) return response.writeHead(304, headers).end();
       if (faults.stalled.has(url.pathname)) return response.writeHead(200, headers).flushHeaders();
       response.writeHead(200, headers).end(await fs.readFile(copy.path));

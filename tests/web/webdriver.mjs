@@ -120,6 +120,9 @@ export async function startWebKit(display, { threads = true } = {}) {
   const actions = (actions) => call('POST', `${session}/actions`, { actions });
   return {
     go: (url) => call('POST', `${session}/url`, { url }),
+    // Scripts and keys go to the page's frame number `index` from here on
+    // (null: the page itself again).
+    frame: (index) => call('POST', `${session}/frame`, { id: index }),
     run,
     // Waits until `expression` (with `arg`) is truthy in the page; returns its value.
     async waitFor(expression, arg = null, timeout = deadline) {

@@ -153,6 +153,37 @@
     'and the service worker that stands in for them could not start: ' +
     'serve the game from a host that sends them, over HTTPS or from localhost.';
 
+  // Where the page is not isolated and no service worker can make it so,
+  // the one cause, said: a frame is isolated only by the page around it,
+  // and a page that is not secure gets no service worker, and its headers
+  // count for nothing.
+  const frameNotIsolated =
+    'The page that shows this game in a frame does not let it run its threads: ' +
+    'that page must send Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp ' +
+    'and give the frame allow="cross-origin-isolated"; or play the game on a page of its own: ';
+  const notSecure = () =>
+    'This page came over plain http:// from ' + location.host + ', which browsers do not count as secure, ' +
+    'and they run the game\'s threads only on a secure page: open it over https://, ' +
+    'or from localhost on the computer that serves it.';
+
+  function saidWhyNotIsolated() {
+    if (window.self !== window.top) {
+      say(frameNotIsolated);
+      const link = message.appendChild(document.createElement('a'));
+      link.href = location.href;
+      link.target = '_blank';
+      link.rel = 'noopener';
+      link.textContent = location.href;
+      message.appendChild(document.createTextNode('.'));
+      return true;
+    }
+    if (!window.isSecureContext) {
+      say(notSecure());
+      return true;
+    }
+    return false;
+  }
+
   // The service worker keeps the site for offline play; where the host
   // sends no isolation headers, it adds them, and the page reloads once
   // under it.
@@ -198,7 +229,7 @@
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
     if (!window.crossOriginIsolated) {
-      isolate(serviceWorker());
+      if (!saidWhyNotIsolated()) isolate(serviceWorker());
       return;
     }
     // Isolated already: the service worker only keeps the site for offline
