@@ -21,8 +21,10 @@
 //    button and taps, at the room's pixel under them, mapped to the scene
 //    by the view as the UI thread takes them (web_input.js); a lost and
 //    restored canvas repainted by its painter
-//  - gamepads of the Gamepad API's standard mapping, read once a display
-//    frame while one is connected, and on a touch screen three buttons
+//  - gamepads, of the Gamepad API's standard mapping or unmapped (by the
+//    usual layout), looked for as the game starts and at each gesture
+//    until one is seen, read once a display frame while one is connected,
+//    and on a touch screen three buttons
 //    beside the scene (page/page.js) as a pad of their own with the
 //    mapping's left, south and right: the core's pad rules (gamepad.h)
 //    steer, drop, repeat and close boxes (web_input.js, web_pads.h)

@@ -17,6 +17,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('keyup', input.keyUp, true);
       window.addEventListener('gamepadconnected', input.padsChanged);
       window.addEventListener('gamepaddisconnected', input.padsChanged);
+      input.lookForPads();
       canvas.addEventListener('mousedown', function(e) {
         if (e.button !== 0) return;
         var at = input.roomPoint(e);
@@ -62,9 +63,25 @@ mergeInto(LibraryManager.library, {
 
     // Gamepads: read once a display frame while one is connected, and not
     // at all otherwise. Each pad that changed goes to the game as its
-    // standard mapping's buttons and its left stick; what they mean is the game's.
+    // buttons, by the standard mapping's numbers where the browser maps
+    // it, else as they come, and its first axis; what they mean is the game's.
     pads: [],           // by index: the buttons and stick last handed over
     padsPolled: false,  // a frame's read is due
+    padSeen: false,
+
+    // A browser tells of a pad once, at the first press it lets the page
+    // see, which may come before the game listens (a pad pressed while the
+    // page loads): the pads are looked at once now, and at each of the
+    // player's gestures until one is seen.
+    lookForPads: function() {
+      var input = KelvaroInput, gestures = ['keydown', 'pointerdown'];
+      function look() {
+        if (!input.padSeen) return input.padsChanged();
+        for (var i = 0; i < gestures.length; ++i) window.removeEventListener(gestures[i], look, true);
+      }
+      for (var i = 0; i < gestures.length; ++i) window.addEventListener(gestures[i], look, true);
+      input.padsChanged();
+    },
     padsChanged: function() {
       var input = KelvaroInput;
       if (!input.padsPolled) {
@@ -77,18 +94,20 @@ mergeInto(LibraryManager.library, {
       var found = navigator.getGamepads ? navigator.getGamepads() : [];
       var connected = false;
       for (var i = 0; i < Math.max(found.length, input.pads.length); ++i) {
-        var pad = found[i], buttons = 0, x = 0;
-        if (pad && pad.connected && pad.mapping === 'standard') {
+        var pad = found[i], buttons = 0, x = 0, standard = 1;
+        if (pad && pad.connected) {
           connected = true;
           for (var b = 0; b < pad.buttons.length && b < 31; ++b)
             if (pad.buttons[b].pressed) buttons |= 1 << b;
           x = pad.axes.length ? pad.axes[0] : 0;
+          standard = pad.mapping === 'standard' ? 1 : 0;
         }
         var last = input.pads[i] || {buttons: 0, x: 0};
-        if (last.buttons !== buttons || last.x !== x) _web_pad(i, buttons, x);
+        if (last.buttons !== buttons || last.x !== x) _web_pad(i, buttons, x, standard);
         input.pads[i] = {buttons: buttons, x: x};
       }
       input.padsPolled = connected;
+      if (connected) input.padSeen = true;
       if (connected) requestAnimationFrame(input.readPads);
     },
 
@@ -97,7 +116,7 @@ mergeInto(LibraryManager.library, {
     // they hold now (bit i: button i), handed over as they change.
     touchPad: -1,
     holdTouchButtons: function(buttons) {
-      _web_pad(KelvaroInput.touchPad, buttons, 0);
+      _web_pad(KelvaroInput.touchPad, buttons, 0, 1);
     },
   },
 });

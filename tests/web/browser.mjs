@@ -171,6 +171,13 @@ export const hullLeft = (page) => page.evaluate(() => looks.hullLeft());
 // whole blocks, within a pixel where it is scaled smoothly (a small window).
 export const hullAt = 'Math.abs(looks.hullLeft() - arg) <= (looks.crisp() ? 0 : 1)';
 export const waitForHullAt = (page, x) => waitFor(page, hullAt, x);
+// The hull's left edge once it has stood still longer than a repeat takes:
+// a step on its way to the canvas has arrived.
+export const stoodStill = (page) => waitFor(page, `(() => {
+  const x = looks.hullLeft(), now = performance.now();
+  if (x !== window.lastHull) [window.lastHull, window.lastMove] = [x, now];
+  return now - window.lastMove > 300 && x;
+})()`);
 
 // Waits until the game has fitted the scene to the canvas's box: the
 // picture it painted has the box's device pixels and the canvas shows it,

@@ -3,7 +3,7 @@
 // drop and repeat), and a box shown over the page takes every tap.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, waitForFit, sceneToPage, boxText, waitForBox,
+import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, stoodStill, waitForFit, sceneToPage, boxText, waitForBox,
          site, deadline } from './browser.mjs';
 
 let browser, server;
@@ -23,14 +23,6 @@ const centre = (page, name) => page.$eval(`#touch button[aria-label="${name}"]`,
   const r = b.getBoundingClientRect();
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
 });
-
-// The hull's left edge once it has stood still longer than a repeat takes:
-// a step on its way to the canvas has arrived.
-const stoodStill = (page) => waitFor(page, `(() => {
-  const x = looks.hullLeft(), now = performance.now();
-  if (x !== window.lastHull) [window.lastHull, window.lastMove] = [x, now];
-  return now - window.lastMove > 300 && x;
-})()`);
 
 // A game on a phone past its title picture, taken away by a tap on the
 // scene; returns the page, where the hull is and the buttons' middles.
