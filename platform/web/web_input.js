@@ -49,11 +49,18 @@ mergeInto(LibraryManager.library, {
     },
 
     // Every key goes to the game as the browser reports it; the game says
-    // whether the page keeps it from the browser.
+    // whether the page keeps it from the browser. Only while one of the
+    // page's own buttons has the focus (Tab took it there) are Return and
+    // Space the browser's: they press that button, not the game's.
     keyDown: function(e) { KelvaroInput.key(e, 1); },
     keyUp: function(e) { KelvaroInput.key(e, 0); },
+    pressesPageButton: function(e) {
+      var focused = document.activeElement;
+      return (e.key === 'Enter' || e.key === ' ') && !!focused && focused.tagName === 'BUTTON' && !focused.closest('dialog');
+    },
     key: function(e, down) {
       var input = KelvaroInput;
+      if (input.pressesPageButton(e)) return;
       stringToUTF8(e.code, input.keyCode, 64);
       stringToUTF8(e.key, input.keyText, 64);
       var mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) |
