@@ -26,7 +26,7 @@
 //  - gamepads, of the Gamepad API's standard mapping or unmapped (by the
 //    usual layout), looked for as the game starts and at each gesture
 //    until one is seen, read once a display frame while one is connected,
-//    and on a touch screen three buttons
+//    and on a touch screen four buttons
 //    beside the scene (page/page.js) as a pad of their own with the
 //    mapping's left, south and right: the core's pad rules (gamepad.h)
 //    steer, drop, repeat and close boxes (web_input.js, web_pads.h)

@@ -207,6 +207,7 @@ async function layoutOf(page) {
     const sx = (canvas.right - canvas.left) / p.width, sy = (canvas.bottom - canvas.top) / p.height;
     return {
       window: { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight },
+      pageWidth: document.documentElement.scrollWidth,
       scene: { left: canvas.left + p.left * sx, top: canvas.top + p.top * sy, right: canvas.left + p.right * sx, bottom: canvas.top + p.bottom * sy },
       intro: box(document.getElementById('intro')),
       buttons: [...document.querySelectorAll('#stage button')].filter(shown).map((b) => ({ name: b.getAttribute('aria-label') || b.textContent.trim(), ...box(b) })),
@@ -226,6 +227,7 @@ test('phones and tablets: held sideways the scene fills the height with the butt
     { name: 'iPad sideways', viewport: { width: 1024, height: 768, deviceScaleFactor: 2, ...touch } },
     { name: 'Pixel 7 upright', viewport: { width: 412, height: 915, deviceScaleFactor: 2.625, ...touch }, upright: true },
     { name: 'iPhone 14 upright', viewport: { width: 390, height: 664, deviceScaleFactor: 3, ...touch }, upright: true },
+    { name: 'Galaxy S8 upright', viewport: { width: 360, height: 740, deviceScaleFactor: 3, ...touch }, upright: true },
     { name: 'a desktop', viewport: { width: 1366, height: 657 }, desktop: true },
   ];
   const context = await browser.createBrowserContext();
@@ -235,9 +237,10 @@ test('phones and tablets: held sideways the scene fills the height with the butt
     const l = await layoutOf(page);
     const what = `${c.name}: ${JSON.stringify(l)}`;
     assert.ok(inside(l.scene, l.window), `the scene lies in the window; ${what}`);
+    assert.ok(l.pageWidth <= l.window.width, `nothing sticks out sideways; ${what}`);
     if (c.fills) assert.ok(l.scene.bottom - l.scene.top >= c.fills * l.window.height, `the scene fills the height; ${what}`);
     const names = l.buttons.map((b) => b.name).filter((n) => !/full screen/.test(n));
-    assert.deepEqual(names, c.desktop ? [] : ['steer left', 'drop a bomb', 'steer right'], what);
+    assert.deepEqual(names, c.desktop ? [] : ['steer left', 'drop a bomb', 'steer right', 'help'], what);
     for (const b of l.buttons) {
       assert.ok(!overlaps(b, l.scene), `${b.name} lies off the scene; ${what}`);
       assert.ok(inside(b, l.window), `${b.name} lies in the window; ${what}`);

@@ -64,11 +64,12 @@
   }
 
   // The grid's rows: the scene, the buttons' row if any, the hint to turn.
+  // Beside the scene, help sits under full screen, above steer left.
   function areas(chosen) {
     if (stopped) return ['scene'];
-    if (chosen.beside) return ['full scene drop', 'left scene right'];
+    if (chosen.beside) return ['full scene drop', 'help scene drop', 'left scene right'];
     if (!touchScreen) return fullscreen.hidden ? ['scene'] : ['scene', 'full'];
-    return ['scene scene scene scene', 'left drop right full'].concat(chosen.portrait ? ['turn turn turn turn'] : []);
+    return ['scene scene scene scene scene', 'left drop right help full'].concat(chosen.portrait ? ['turn turn turn turn turn'] : []);
   }
 
   function fit() {
@@ -98,7 +99,7 @@
       stage.style.setProperty('--pad-width', Math.min(140, column) + 'px');
       stage.style.setProperty('--pad-height', Math.min(160, (h - 3 * gap - fullHeight) / 2) + 'px');
     } else {
-      stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 5 * gap) / 4) + 'px');
+      stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 6 * gap) / 5) + 'px');
       stage.style.setProperty('--pad-height', padHeight + 'px');
     }
     // Whole device pixels: the canvas's pixels lie on the screen's, one each.
@@ -263,10 +264,11 @@
 
   // ---- Touch buttons -------------------------------------------------------
 
-  // The three touch buttons are a pad to the game: each is a button of the
+  // The four touch buttons are a pad to the game: each is a button of the
   // Gamepad API's standard mapping (data-pad-button: 14 the d-pad's left, 0
-  // the south button, 15 the d-pad's right), and the game is told which are
-  // held whenever that changes. It steers, drops and repeats by its pads' rules.
+  // the south button, 15 the d-pad's right, 9 Start, which presses "Help
+  // Me!"), and the game is told which are held whenever that changes. It
+  // steers, drops, repeats and helps by its pads' rules.
   function touchButtons(holdButtons) {
     const buttons = [...touch.querySelectorAll('button')];
     let held = 0;
