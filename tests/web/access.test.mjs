@@ -31,7 +31,7 @@ test('Tab reaches the full screen button and comes back to the game; the boxes a
   const page = await openPage(browser, { width: 1280, height: 800 });
   await play(page, server.url);
   await page.keyboard.press('KeyX');
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
+  await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
 
   // The game's canvas, then the page's button.
   await tabTo(page, 'game');
@@ -40,6 +40,8 @@ test('Tab reaches the full screen button and comes back to the game; the boxes a
   // to the game (a box opened by the Return would take the 6).
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: deadline });
+  // Where the hull is, read in the full screen's fit.
+  const ship = await waitFor(page, 'looks.crisp() && looks.ship()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
   assert.equal(await page.evaluate(() => document.querySelectorAll('dialog').length), 0, 'the Return reached the game');

@@ -64,9 +64,11 @@ export function installLooks() {
   const row = (y, from = 0, to = W) => pixels(from, y, to - from, 1);
   const column = (x, from, to) => pixels(x, from, 1, to - from);
   // The hull's left edge on the row through it, `r`: the first pixel inside
-  // the sky's outline that is not sky.
+  // the sky's outline that is not sky. Shown smooth, the scene's second
+  // column may carry some of the outline beside it.
   const hullLeftOf = (r) => {
-    for (let x = 1; x < W - 1; ++x) if (!same(r, 4 * x, [0, 0, 255])) return x;
+    const p = picture(), crisp = (p.right - p.left) % W === 0;
+    for (let x = crisp ? 1 : 2; x < W - 1; ++x) if (!same(r, 4 * x, [0, 0, 255])) return x;
     return -1;
   };
   window.looks = {
@@ -120,8 +122,10 @@ export function installLooks() {
   };
 }
 
-// A page that records its errors; `problems` must stay empty.
-export async function openPage(browser, viewport = { width: 1200, height: 800 }) {
+// A page that records its errors; `problems` must stay empty. By default
+// a window with room for the scene at its own size, its button's row and
+// the introduction's first lines under them.
+export async function openPage(browser, viewport = { width: 1200, height: 860 }) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(installLooks);

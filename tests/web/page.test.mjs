@@ -55,14 +55,16 @@ test('the canvas holds the device pixels of the largest box of the scene\'s shap
   // blocks: each scene pixel a crisp square of that many device pixels,
   // centred; smooth: the scene fills the box.
   const cases = [
-    { width: 1200, height: 800, deviceScaleFactor: 1, blocks: 1 },        // 1.04 would fit
-    { width: 2300, height: 1600, deviceScaleFactor: 1, blocks: 2 },       // 2.14
-    { width: 1200, height: 800, deviceScaleFactor: 2, blocks: 2 },        // the first box on a denser screen
-    { width: 2200, height: 1500, deviceScaleFactor: 1.5, blocks: 3 },     // 3.02 device pixels each
-    { width: 1400, height: 1000, deviceScaleFactor: 1.5, smooth: true },  // 1.96: blocks of 1 would leave half unused
+    { width: 1200, height: 860, deviceScaleFactor: 1, blocks: 1 },        // 1.03 would fit
+    { width: 2300, height: 1600, deviceScaleFactor: 1, blocks: 2 },       // 2.05
+    { width: 1200, height: 860, deviceScaleFactor: 2, blocks: 2 },        // the first box on a denser screen
+    { width: 2200, height: 1580, deviceScaleFactor: 1.5, blocks: 3 },     // 3.04 device pixels each
+    { width: 1400, height: 1000, deviceScaleFactor: 1.5, smooth: true },  // 1.83: blocks of 1 would leave half unused
     { width: 1000, height: 740, deviceScaleFactor: 1, smooth: true },     // smaller than the scene
   ];
-  const row = 40 + 8;  // the full screen button's row under the scene
+  // Under the scene: the full screen button's row, and room for the
+  // introduction's heading and first line (page.css).
+  const row = 40 + 8 + 72;
   for (const { blocks, smooth, ...viewport } of cases) {
     await page.setViewport(viewport);
     const what = JSON.stringify(viewport);
@@ -142,7 +144,7 @@ function darkness(pixels, w, h) {
 }
 
 test('at 0.867 times "Help Me!" and "Score:" lose no stroke against a smooth shrink of the scene, and a click lands on the button', async () => {
-  const page = await openPage(browser);  // 1200 x 800: the scene at its own size
+  const page = await openPage(browser);  // 1200 x 860: the scene at its own size
   await play(page, server.url);
   await page.keyboard.press('KeyX');
   // The scene's areas: the button with its caption, the score's label.
@@ -185,7 +187,7 @@ test('at 0.867 times "Help Me!" and "Score:" lose no stroke against a smooth shr
       assert.ok(stroke.off <= 6, `a column or row differs in darkness from a smooth shrink: ${JSON.stringify(stroke)}`);
       break;
     }
-    await page.setViewport({ width: 1200, height: 800 });
+    await page.setViewport({ width: 1200, height: 860 });
   }
   // A click on the shrunk button's middle opens the help.
   const help = await sceneToPage(page, 264 + 36, 48 + 16);
@@ -258,6 +260,47 @@ test('phones and tablets: held sideways the scene fills the height with the butt
   await context.close();
 });
 
+// Nothing moves as the page loads: where the introduction and the game
+// stand is the stylesheet's from the first paint, with the host's answers
+// 150 ms away. The heading and the first line of how to play show without
+// a scroll, under the scene and clear of it.
+test('nothing jumps while the page loads, and the first line of how to play shows under the scene', async () => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 1920, height: 1080 }]) {
+    const context = await browser.createBrowserContext();  // nothing cached
+    const page = await openPage(context, viewport);
+    await page.evaluateOnNewDocument(() => {
+      window.shift = 0;
+      window.shifts = new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) if (!e.hadRecentInput) window.shift += e.value;
+      });
+      window.shifts.observe({ type: 'layout-shift', buffered: true });
+    });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 150, downloadThroughput: -1, uploadThroughput: -1 });
+    await play(page, server.url);
+    const l = await layoutOf(page);
+    // Every shift up to the fitted scene's frame, the last ones taken from
+    // the observer's queue.
+    const shift = await page.evaluate(() => {
+      for (const e of window.shifts.takeRecords()) if (!e.hadRecentInput) window.shift += e.value;
+      return window.shift;
+    });
+    const what = `${JSON.stringify(viewport)}: ${JSON.stringify(l)}`;
+    assert.ok(shift < 0.05, `the layout shifted by ${shift}; ${what}`);
+    const firstLine = await page.$eval('#intro p', (p) => {
+      const range = document.createRange();
+      range.selectNodeContents(p);
+      const r = range.getClientRects()[0];
+      return { top: r.top, bottom: r.bottom };
+    });
+    assert.ok(firstLine.bottom <= viewport.height, `the first line of how to play is off the screen: ${JSON.stringify(firstLine)}; ${what}`);
+    assert.ok(l.intro.top >= l.scene.bottom, `the introduction lies over the scene; ${what}`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  }
+});
+
 // One row of what the screen shows, RGB: a screenshot, read back in the page.
 async function screenRow(page, y) {
   const png = await page.screenshot({ encoding: 'base64' });
@@ -307,8 +350,9 @@ test('the full screen button puts the game\'s part of the page on the whole scre
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: deadline });
   assert.equal(await waitForValue(label, 'full screen'), 'full screen');
   await waitForFit(page);
-  // The keys are still the game's.
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
+  // The keys are still the game's. (Shown smooth, the whole hull's colours
+  // may blend at its ends: its left edge is read.)
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft() > 0 && looks.hullLeft()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
   assert.deepEqual(page.problems, []);
