@@ -107,3 +107,10 @@ void TForm::MouseUp(int x, int y) {
         if (b->Visible() && b->BoundsRect().Contains(x, y)) b->Click();
     }
 }
+
+std::vector<const TLabel*> TForm::Labels() const {
+    std::vector<const TLabel*> labels;
+    for (const TControl* c : controls_)
+        if (auto* label = dynamic_cast<const TLabel*>(c)) labels.push_back(label);
+    return labels;
+}

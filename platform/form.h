@@ -60,6 +60,9 @@ public:
     void MouseUp(int x, int y);
     TButton* ButtonAt(int x, int y);
     TButton* FocusedButton();
+    // The labels among the controls, in paint order: a system with a
+    // screen reader reads their text out as it changes.
+    std::vector<const TLabel*> Labels() const;
 
 private:
     void UpdateCanvasHole();

@@ -10,9 +10,11 @@ extern "C" {
 // monotonic clock starts from its own origin, told to it by a message
 // that takes its time to arrive; this one is the same in every thread.
 double kelvaro_now_ms();
-// Game thread, run on the page's thread later: `caption` is the page's to
-// free, the icon's pixels stay.
-void kelvaro_open_window(char* caption, const std::uint32_t* iconPixels, int iconSize);
+// Game thread, run on the page's thread later: the icon's pixels stay.
+void kelvaro_open_window(const std::uint32_t* iconPixels, int iconSize);
+// UI thread, run on the page's thread later: a label's new text, the
+// page's to free, for screen readers.
+void kelvaro_label_changed(char* text);
 // Game thread, run on the page's thread while the caller waits.
 void kelvaro_open_box(int number, const char* caption, const char* text);
 // Any thread, run on the page's thread later: they carry no pointers.

@@ -13,7 +13,9 @@
 //    page gives it (page/page.js, web_page.js), and the core's scene view
 //    (scene_view.h) shows the scene in them, black around it; a new box (a
 //    resize, a turn, a zoom, another density, full screen) fits it anew;
-//    the window's caption and icon as the tab's title and icon
+//    the window's icon as the tab's; the tab's title stays the page's,
+//    the game's name; a label's new text (the score) read out by screen
+//    readers (the page's live region)
 //  - keys by KeyboardEvent.code through the input policy (web_keys.h):
 //    typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
 //    by their place (top row or keypad, Num Lock on or off) and the arrows;
@@ -21,8 +23,10 @@
 //    button and taps, at the room's pixel under them, mapped to the scene
 //    by the view as the UI thread takes them (web_input.js); a lost and
 //    restored canvas repainted by its painter
-//  - gamepads of the Gamepad API's standard mapping, read once a display
-//    frame while one is connected, and on a touch screen three buttons
+//  - gamepads, of the Gamepad API's standard mapping or unmapped (by the
+//    usual layout), looked for as the game starts and at each gesture
+//    until one is seen, read once a display frame while one is connected,
+//    and on a touch screen four buttons
 //    beside the scene (page/page.js) as a pad of their own with the
 //    mapping's left, south and right: the core's pad rules (gamepad.h)
 //    steer, drop, repeat and close boxes (web_input.js, web_pads.h)
@@ -50,6 +54,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "backend.h"
@@ -84,17 +89,21 @@ public:
     // The page, which the game need not wait for; the first frame, which
     // sizes the picture, is the application's first Present.
     void OpenWindow(TForm& form) override {
-        kelvaro_open_window(strdup(form.Caption.c_str()), form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
+        form_ = &form;
+        labelsTold_.clear();
+        for (const TLabel* label : form.Labels()) labelsTold_.push_back(label->Caption());
+        kelvaro_open_window(form.Icon.Pixels, form.Icon.Pixels ? form.Icon.Size : 0);
     }
 
     // The page keeps the last picture: a game that ended leaves it standing.
-    void CloseWindow() override {}
+    void CloseWindow() override { form_ = nullptr; }
 
     // Paints what changed into the shared picture, the scene shown in the
     // page's room by the view, and, if no frame waits yet, tells the
     // painter: it shows the picture at its next display frame, at most one
     // frame each, and sleeps while nothing changes. A new room is painted whole.
     void Present(TSurface& surface, const std::vector<TRect>& changed) override {
+        TellChangedLabels();
         TSize room = RoomFor(surface);
         {
             FrameLock lock(frameShare);
@@ -177,6 +186,19 @@ public:
     }
 
 private:
+    // A label whose text changed since the window opened, or since it was
+    // last told, is told to the page, which has it read out: what the
+    // picture shows of it (the score), a screen reader cannot see.
+    void TellChangedLabels() {
+        if (!form_) return;
+        std::vector<const TLabel*> labels = form_->Labels();
+        for (std::size_t i = 0; i < labels.size() && i < labelsTold_.size(); ++i) {
+            if (labels[i]->Caption() == labelsTold_[i]) continue;
+            labelsTold_[i] = labels[i]->Caption();
+            kelvaro_label_changed(strdup(labelsTold_[i].c_str()));
+        }
+    }
+
     // The page's room, or the scene's own size until the page has measured it.
     static TSize RoomFor(const TSurface& scene) {
         PageLink& link = Link();
@@ -185,6 +207,8 @@ private:
     }
 
     PageClock clock_;
+    TForm* form_ = nullptr;
+    std::vector<std::string> labelsTold_;  // each label's text as last told to the page
     // The UI thread's alone: it paints by it (with the picture's lock held)
     // and maps clicks by it; the page's thread never touches it.
     TSceneView view_;

@@ -17,6 +17,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('keyup', input.keyUp, true);
       window.addEventListener('gamepadconnected', input.padsChanged);
       window.addEventListener('gamepaddisconnected', input.padsChanged);
+      input.lookForPads();
       canvas.addEventListener('mousedown', function(e) {
         if (e.button !== 0) return;
         var at = input.roomPoint(e);
@@ -50,11 +51,18 @@ mergeInto(LibraryManager.library, {
     },
 
     // Every key goes to the game as the browser reports it; the game says
-    // whether the page keeps it from the browser.
+    // whether the page keeps it from the browser. Only while one of the
+    // page's own buttons has the focus (Tab took it there) are Return and
+    // Space the browser's: they press that button, not the game's.
     keyDown: function(e) { KelvaroInput.key(e, 1); },
     keyUp: function(e) { KelvaroInput.key(e, 0); },
+    pressesPageButton: function(e) {
+      var focused = document.activeElement;
+      return (e.key === 'Enter' || e.key === ' ') && !!focused && focused.tagName === 'BUTTON' && !focused.closest('dialog');
+    },
     key: function(e, down) {
       var input = KelvaroInput;
+      if (input.pressesPageButton(e)) return;
       stringToUTF8(e.code, input.keyCode, 64);
       stringToUTF8(e.key, input.keyText, 64);
       var mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) |
@@ -64,9 +72,25 @@ mergeInto(LibraryManager.library, {
 
     // Gamepads: read once a display frame while one is connected, and not
     // at all otherwise. Each pad that changed goes to the game as its
-    // standard mapping's buttons and its left stick; what they mean is the game's.
+    // buttons, by the standard mapping's numbers where the browser maps
+    // it, else as they come, and its first axis; what they mean is the game's.
     pads: [],           // by index: the buttons and stick last handed over
     padsPolled: false,  // a frame's read is due
+    padSeen: false,
+
+    // A browser tells of a pad once, at the first press it lets the page
+    // see, which may come before the game listens (a pad pressed while the
+    // page loads): the pads are looked at once now, and at each of the
+    // player's gestures until one is seen.
+    lookForPads: function() {
+      var input = KelvaroInput, gestures = ['keydown', 'pointerdown'];
+      function look() {
+        if (!input.padSeen) return input.padsChanged();
+        for (var i = 0; i < gestures.length; ++i) window.removeEventListener(gestures[i], look, true);
+      }
+      for (var i = 0; i < gestures.length; ++i) window.addEventListener(gestures[i], look, true);
+      input.padsChanged();
+    },
     padsChanged: function() {
       var input = KelvaroInput;
       if (!input.padsPolled) {
@@ -79,18 +103,20 @@ mergeInto(LibraryManager.library, {
       var found = navigator.getGamepads ? navigator.getGamepads() : [];
       var connected = false;
       for (var i = 0; i < Math.max(found.length, input.pads.length); ++i) {
-        var pad = found[i], buttons = 0, x = 0;
-        if (pad && pad.connected && pad.mapping === 'standard') {
+        var pad = found[i], buttons = 0, x = 0, standard = 1;
+        if (pad && pad.connected) {
           connected = true;
           for (var b = 0; b < pad.buttons.length && b < 31; ++b)
             if (pad.buttons[b].pressed) buttons |= 1 << b;
           x = pad.axes.length ? pad.axes[0] : 0;
+          standard = pad.mapping === 'standard' ? 1 : 0;
         }
         var last = input.pads[i] || {buttons: 0, x: 0};
-        if (last.buttons !== buttons || last.x !== x) _web_pad(i, buttons, x);
+        if (last.buttons !== buttons || last.x !== x) _web_pad(i, buttons, x, standard);
         input.pads[i] = {buttons: buttons, x: x};
       }
       input.padsPolled = connected;
+      if (connected) input.padSeen = true;
       if (connected) requestAnimationFrame(input.readPads);
     },
 
@@ -99,7 +125,7 @@ mergeInto(LibraryManager.library, {
     // they hold now (bit i: button i), handed over as they change.
     touchPad: -1,
     holdTouchButtons: function(buttons) {
-      _web_pad(KelvaroInput.touchPad, buttons, 0);
+      _web_pad(KelvaroInput.touchPad, buttons, 0, 1);
     },
   },
 });

@@ -44,6 +44,10 @@ TKey WebKeyPlace(const std::string& code) {
 
 bool TWebKeys::Translate(const TWebKey& key, TKeyTarget target, TEventQueue& out) {
     TKeyUse use = policy_.Key({WebKeyPlace(key.code), Action(key), Mods(key)}, target, out);
+    // Tab gives the game's button the focus and goes on to the browser,
+    // which moves its own on to the page's buttons (full screen): the
+    // game's focus ring is one stop of the page's.
+    if (WebKeyPlace(key.code) == TKey::Tab) return false;
     if (use == TKeyUse::Typed && key.down && IsOneCodePoint(key.key)) {
         policy_.Text(key.key.c_str(), target, out);
         return true;

@@ -11,12 +11,29 @@ constexpr unsigned kStandardButtons[] = {
     kPadGuide,                                                  // 16
 };
 
+// An unmapped pad's buttons, by number in the usual layout: the face
+// buttons and shoulders as in the standard mapping, then Back, Start,
+// Guide and the sticks' clicks. Its d-pad, if any, comes as axes or as
+// buttons past these, which differ from pad to pad.
+constexpr unsigned kUnmappedButtons[] = {
+    kPadSouth, kPadEast, kPadWest, kPadNorth, kPadLeftShoulder, kPadRightShoulder,  // 0-5
+    kPadBack,  kPadStart, kPadGuide, kPadLeftStickButton, kPadRightStickButton,     // 6-10
+};
+
+template <unsigned N>
+unsigned ByNumber(const unsigned (&table)[N], unsigned buttons) {
+    unsigned held = 0;
+    for (unsigned i = 0; i < N; ++i)
+        if (buttons & (1u << i)) held |= table[i];
+    return held;
+}
+
 }  // namespace
 
-TPadState WebPadState(unsigned buttons, double stickX) {
+TPadState WebPadState(unsigned buttons, double stickX, TWebPadMapping mapping) {
     TPadState state;
-    for (unsigned i = 0; i < sizeof kStandardButtons / sizeof kStandardButtons[0]; ++i)
-        if (buttons & (1u << i)) state.buttons |= kStandardButtons[i];
+    state.buttons = mapping == TWebPadMapping::Standard ? ByNumber(kStandardButtons, buttons)
+                                                        : ByNumber(kUnmappedButtons, buttons);
     state.stickX = float(stickX < -1 ? -1 : stickX > 1 ? 1 : stickX);
     return state;
 }

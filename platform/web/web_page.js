@@ -121,6 +121,15 @@ mergeInto(LibraryManager.library, {
       if (!KelvaroPage.painter.draw()) requestAnimationFrame(KelvaroPage.drawFrame);  // the game is writing it
     },
 
+    // A box is named by its caption and described by its text, as a
+    // screen reader tells a desktop's message box.
+    nameBox: function(dialog, number, caption, text) {
+      caption.id = 'kelvaro-box-' + number + '-caption';
+      text.id = 'kelvaro-box-' + number + '-text';
+      dialog.setAttribute('aria-labelledby', caption.id);
+      dialog.setAttribute('aria-describedby', text.id);
+    },
+
     closeBox: function(number, byPlayer) {
       var page = KelvaroPage;
       var dialog = page.boxes[number];
@@ -134,11 +143,11 @@ mergeInto(LibraryManager.library, {
 
   kelvaro_open_window__proxy: 'async',
   kelvaro_open_window__deps: ['$KelvaroPage'],
-  kelvaro_open_window: function(caption, iconPixels, iconSize) {
+  // The tab keeps the page's title, the game's name, which says more than
+  // the window's caption.
+  kelvaro_open_window: function(iconPixels, iconSize) {
     performance.mark('kelvaro-window');
     KelvaroInput.start(KelvaroPage.canvas);
-    document.title = UTF8ToString(caption);
-    _free(caption);
     if (iconSize > 0) {
       // The window's icon as the tab's: the same drawing, 0xAARRGGBB.
       var icon = document.createElement('canvas');
@@ -157,6 +166,15 @@ mergeInto(LibraryManager.library, {
       link.type = 'image/png';
       link.href = icon.toDataURL('image/png');
     }
+  },
+
+  // A label's new text (the score), repeated in the page's live region
+  // for screen readers, which cannot read it from the picture.
+  kelvaro_label_changed__proxy: 'async',
+  kelvaro_label_changed: function(text) {
+    var spoken = document.getElementById('spoken');
+    if (spoken) spoken.textContent = UTF8ToString(text);
+    _free(text);
   },
 
   kelvaro_request_frame__proxy: 'async',
@@ -179,6 +197,7 @@ mergeInto(LibraryManager.library, {
     title.textContent = UTF8ToString(caption);
     var message = dialog.appendChild(document.createElement('p'));
     message.textContent = UTF8ToString(text);
+    page.nameBox(dialog, number, title, message);
     var ok = dialog.appendChild(document.createElement('button'));
     ok.textContent = 'OK';
     ok.addEventListener('click', function() { page.closeBox(number, true); });

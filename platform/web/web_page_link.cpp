@@ -74,13 +74,14 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat, int mods, const char* cod
 }
 
 // A pad that changed: its number on the page (the Gamepad API's index, or
-// the page's own for its touch buttons), its standard mapping's buttons
-// pressed (bit i: button i) and its left stick across; all zero when it
-// has gone.
-EMSCRIPTEN_KEEPALIVE void web_pad(int pad, int buttons, double stickX) {
+// the page's own for its touch buttons), its buttons pressed (bit i:
+// button i), by the standard mapping's numbers if `standard`, else as an
+// unmapped pad numbers them, and its first axis; all zero when it has gone.
+EMSCRIPTEN_KEEPALIVE void web_pad(int pad, int buttons, double stickX, int standard) {
     PageLink& link = Link();
     std::lock_guard lock(link.mutex);
-    link.events.PushPad(pad, WebPadState(unsigned(buttons), stickX));
+    link.events.PushPad(pad, WebPadState(unsigned(buttons), stickX,
+                                         standard ? TWebPadMapping::Standard : TWebPadMapping::Unmapped));
     Signal(link);
 }
 

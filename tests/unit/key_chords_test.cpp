@@ -157,7 +157,7 @@ TEST(KeyChords, InTheBrowser) {
 
 // What the page keeps from the browser: what the game took (no scrolling,
 // no find-as-you-type); shortcuts and keys that play no part stay the
-// browser's (Ctrl+R, F5, F11).
+// browser's (Ctrl+R, F5, F11), and so does Tab, which the game takes too.
 TEST(KeyChords, InTheBrowserShortcutsStayTheBrowsers) {
     struct Case {
         const char* code;
@@ -168,6 +168,7 @@ TEST(KeyChords, InTheBrowserShortcutsStayTheBrowsers) {
         {"Digit6", "-", false, true}, {"ArrowDown", "ArrowDown", false, true}, {"Space", " ", false, true},
         {"KeyX", "x", false, true},   {"KeyR", "r", true, false},             {"F5", "F5", false, false},
         {"F11", "F11", false, false}, {"ShiftLeft", "Shift", false, false},   {"ArrowUp", "ArrowUp", false, false},
+        {"Tab", "Tab", false, false},  // the game's, and on to the page's buttons
     };
     for (const Case& c : cases) {
         TWebKeys keys;

@@ -1,5 +1,5 @@
 // Each system's pads as the core reads them (pad_state.h): what XInput
-// reports on Windows (XINPUT_GAMEPAD), and the browser's standard mapping.
+// reports on Windows (XINPUT_GAMEPAD), and the browser's pads, mapped or not.
 #include <gtest/gtest.h>
 
 #include "web_pads.h"
@@ -52,6 +52,18 @@ TEST(BrowserPads, EachStandardButtonAndTheStickAsTheCoreReadsThem) {
     EXPECT_EQ(WebPadState((1u << 0) | (1u << 9), 0).buttons, kPadSouth | kPadStart);
     EXPECT_FLOAT_EQ(WebPadState(0, -0.5).stickX, -0.5f);
     EXPECT_FLOAT_EQ(WebPadState(0, 1.5).stickX, 1);
+}
+
+// A pad the browser does not map: its buttons by the usual layout.
+TEST(BrowserPads, AnUnmappedPadPlaysByTheUsualLayout) {
+    const unsigned kByNumber[] = {
+        kPadSouth, kPadEast, kPadWest, kPadNorth, kPadLeftShoulder, kPadRightShoulder,
+        kPadBack,  kPadStart, kPadGuide, kPadLeftStickButton, kPadRightStickButton,
+    };
+    for (unsigned i = 0; i < 11; ++i)
+        EXPECT_EQ(WebPadState(1u << i, 0, TWebPadMapping::Unmapped).buttons, kByNumber[i]) << "button " << i;
+    EXPECT_EQ(WebPadState(1u << 11, 0, TWebPadMapping::Unmapped).buttons, 0u) << "beyond the usual buttons";
+    EXPECT_FLOAT_EQ(WebPadState(0, -2, TWebPadMapping::Unmapped).stickX, -1);
 }
 
 }  // namespace

@@ -65,9 +65,11 @@ export function installLooks() {
   const row = (y, from = 0, to = W) => pixels(from, y, to - from, 1);
   const column = (x, from, to) => pixels(x, from, 1, to - from);
   // The hull's left edge on the row through it, `r`: the first pixel inside
-  // the sky's outline that is not sky.
+  // the sky's outline that is not sky. Shown smooth, the scene's second
+  // column may carry some of the outline beside it.
   const hullLeftOf = (r) => {
-    for (let x = 1; x < W - 1; ++x) if (!same(r, 4 * x, [0, 0, 255])) return x;
+    const p = picture(), crisp = (p.right - p.left) % W === 0;
+    for (let x = crisp ? 1 : 2; x < W - 1; ++x) if (!same(r, 4 * x, [0, 0, 255])) return x;
     return -1;
   };
   window.looks = {
@@ -121,8 +123,10 @@ export function installLooks() {
   };
 }
 
-// A page that records its errors; `problems` must stay empty.
-export async function openPage(browser, viewport = { width: 1200, height: 800 }) {
+// A page that records its errors; `problems` must stay empty. By default
+// a window with room for the scene at its own size, its button's row and
+// the introduction's first lines under them.
+export async function openPage(browser, viewport = { width: 1200, height: 860 }) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(installLooks);
@@ -172,6 +176,13 @@ export const hullLeft = (page) => page.evaluate(() => looks.hullLeft());
 // whole blocks, within a pixel where it is scaled smoothly (a small window).
 export const hullAt = 'Math.abs(looks.hullLeft() - arg) <= (looks.crisp() ? 0 : 1)';
 export const waitForHullAt = (page, x) => waitFor(page, hullAt, x);
+// The hull's left edge once it has stood still longer than a repeat takes:
+// a step on its way to the canvas has arrived.
+export const stoodStill = (page) => waitFor(page, `(() => {
+  const x = looks.hullLeft(), now = performance.now();
+  if (x !== window.lastHull) [window.lastHull, window.lastMove] = [x, now];
+  return now - window.lastMove > 300 && x;
+})()`);
 
 // Waits until the game has fitted the scene to the canvas's box: the
 // picture it painted has the box's device pixels and the canvas shows it,

@@ -63,14 +63,16 @@ test('the canvas holds the device pixels of the largest box of the scene\'s shap
   // blocks: each scene pixel a crisp square of that many device pixels,
   // centred; smooth: the scene fills the box.
   const cases = [
-    { width: 1200, height: 800, deviceScaleFactor: 1, blocks: 1 },        // 1.04 would fit
-    { width: 2300, height: 1600, deviceScaleFactor: 1, blocks: 2 },       // 2.14
-    { width: 1200, height: 800, deviceScaleFactor: 2, blocks: 2 },        // the first box on a denser screen
-    { width: 2200, height: 1500, deviceScaleFactor: 1.5, blocks: 3 },     // 3.02 device pixels each
-    { width: 1400, height: 1000, deviceScaleFactor: 1.5, smooth: true },  // 1.96: blocks of 1 would leave half unused
+    { width: 1200, height: 860, deviceScaleFactor: 1, blocks: 1 },        // 1.03 would fit
+    { width: 2300, height: 1600, deviceScaleFactor: 1, blocks: 2 },       // 2.05
+    { width: 1200, height: 860, deviceScaleFactor: 2, blocks: 2 },        // the first box on a denser screen
+    { width: 2200, height: 1580, deviceScaleFactor: 1.5, blocks: 3 },     // 3.04 device pixels each
+    { width: 1400, height: 1000, deviceScaleFactor: 1.5, smooth: true },  // 1.83: blocks of 1 would leave half unused
     { width: 1000, height: 740, deviceScaleFactor: 1, smooth: true },     // smaller than the scene
   ];
-  const row = 40 + 8;  // the full screen button's row under the scene
+  // Under the scene: the full screen button's row, and room for the
+  // introduction's heading and first line (page.css).
+  const row = 40 + 8 + 72;
   for (const { blocks, smooth, ...viewport } of cases) {
     await page.setViewport(viewport);
     const what = JSON.stringify(viewport);
@@ -150,7 +152,7 @@ function darkness(pixels, w, h) {
 }
 
 test('at 0.867 times "Help Me!" and "Score:" lose no stroke against a smooth shrink of the scene, and a click lands on the button', async () => {
-  const page = await openPage(browser);  // 1200 x 800: the scene at its own size
+  const page = await openPage(browser);  // 1200 x 860: the scene at its own size
   await play(page, server.url);
   await page.keyboard.press('KeyX');
   // The scene's areas: the button with its caption, the score's label.
@@ -193,7 +195,7 @@ test('at 0.867 times "Help Me!" and "Score:" lose no stroke against a smooth shr
       assert.ok(stroke.off <= 6, `a column or row differs in darkness from a smooth shrink: ${JSON.stringify(stroke)}`);
       break;
     }
-    await page.setViewport({ width: 1200, height: 800 });
+    await page.setViewport({ width: 1200, height: 860 });
   }
   // A click on the shrunk button's middle opens the help.
   const help = await sceneToPage(page, 264 + 36, 48 + 16);
@@ -215,6 +217,7 @@ async function layoutOf(page) {
     const sx = (canvas.right - canvas.left) / p.width, sy = (canvas.bottom - canvas.top) / p.height;
     return {
       window: { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight },
+      pageWidth: document.documentElement.scrollWidth,
       scene: { left: canvas.left + p.left * sx, top: canvas.top + p.top * sy, right: canvas.left + p.right * sx, bottom: canvas.top + p.bottom * sy },
       intro: box(document.getElementById('intro')),
       buttons: [...document.querySelectorAll('#stage button')].filter(shown).map((b) => ({ name: b.getAttribute('aria-label') || b.textContent.trim(), ...box(b) })),
@@ -234,6 +237,7 @@ test('phones and tablets: held sideways the scene fills the height with the butt
     { name: 'iPad sideways', viewport: { width: 1024, height: 768, deviceScaleFactor: 2, ...touch } },
     { name: 'Pixel 7 upright', viewport: { width: 412, height: 915, deviceScaleFactor: 2.625, ...touch }, upright: true },
     { name: 'iPhone 14 upright', viewport: { width: 390, height: 664, deviceScaleFactor: 3, ...touch }, upright: true },
+    { name: 'Galaxy S8 upright', viewport: { width: 360, height: 740, deviceScaleFactor: 3, ...touch }, upright: true },
     { name: 'a desktop', viewport: { width: 1366, height: 657 }, desktop: true },
   ];
   const context = await browser.createBrowserContext();
@@ -243,9 +247,10 @@ test('phones and tablets: held sideways the scene fills the height with the butt
     const l = await layoutOf(page);
     const what = `${c.name}: ${JSON.stringify(l)}`;
     assert.ok(inside(l.scene, l.window), `the scene lies in the window; ${what}`);
+    assert.ok(l.pageWidth <= l.window.width, `nothing sticks out sideways; ${what}`);
     if (c.fills) assert.ok(l.scene.bottom - l.scene.top >= c.fills * l.window.height, `the scene fills the height; ${what}`);
     const names = l.buttons.map((b) => b.name).filter((n) => !/full screen/.test(n));
-    assert.deepEqual(names, c.desktop ? [] : ['steer left', 'drop a bomb', 'steer right'], what);
+    assert.deepEqual(names, c.desktop ? [] : ['steer left', 'drop a bomb', 'steer right', 'help'], what);
     for (const b of l.buttons) {
       assert.ok(!overlaps(b, l.scene), `${b.name} lies off the scene; ${what}`);
       assert.ok(inside(b, l.window), `${b.name} lies in the window; ${what}`);
@@ -261,6 +266,47 @@ test('phones and tablets: held sideways the scene fills the height with the butt
     await page.close();
   }
   await context.close();
+});
+
+// Nothing moves as the page loads: where the introduction and the game
+// stand is the stylesheet's from the first paint, with the host's answers
+// 150 ms away. The heading and the first line of how to play show without
+// a scroll, under the scene and clear of it.
+test('nothing jumps while the page loads, and the first line of how to play shows under the scene', async () => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 1920, height: 1080 }]) {
+    const context = await browser.createBrowserContext();  // nothing cached
+    const page = await openPage(context, viewport);
+    await page.evaluateOnNewDocument(() => {
+      window.shift = 0;
+      window.shifts = new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) if (!e.hadRecentInput) window.shift += e.value;
+      });
+      window.shifts.observe({ type: 'layout-shift', buffered: true });
+    });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 150, downloadThroughput: -1, uploadThroughput: -1 });
+    await play(page, server.url);
+    const l = await layoutOf(page);
+    // Every shift up to the fitted scene's frame, the last ones taken from
+    // the observer's queue.
+    const shift = await page.evaluate(() => {
+      for (const e of window.shifts.takeRecords()) if (!e.hadRecentInput) window.shift += e.value;
+      return window.shift;
+    });
+    const what = `${JSON.stringify(viewport)}: ${JSON.stringify(l)}`;
+    assert.ok(shift < 0.05, `the layout shifted by ${shift}; ${what}`);
+    const firstLine = await page.$eval('#intro p', (p) => {
+      const range = document.createRange();
+      range.selectNodeContents(p);
+      const r = range.getClientRects()[0];
+      return { top: r.top, bottom: r.bottom };
+    });
+    assert.ok(firstLine.bottom <= viewport.height, `the first line of how to play is off the screen: ${JSON.stringify(firstLine)}; ${what}`);
+    assert.ok(l.intro.top >= l.scene.bottom, `the introduction lies over the scene; ${what}`);
+    assert.deepEqual(page.problems, []);
+    await context.close();
+  }
 });
 
 // One row of what the screen shows, RGB: a screenshot, read back in the page.
@@ -312,8 +358,9 @@ test('the full screen button puts the game\'s part of the page on the whole scre
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: deadline });
   assert.equal(await waitForValue(label, 'full screen'), 'full screen');
   await waitForFit(page);
-  // The keys are still the game's.
-  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
+  // The keys are still the game's. (Shown smooth, the whole hull's colours
+  // may blend at its ends: its left edge is read.)
+  const ship = await waitFor(page, 'looks.pixel(30, 600).join() === "0,255,255" && looks.hullLeft() > 0 && looks.hullLeft()');
   await page.keyboard.press('Digit6');
   await waitForHullAt(page, ship + 10);
   assert.deepEqual(page.problems, []);

@@ -27,11 +27,12 @@ async function playing() {
 test('the title picture shows first, a key takes it away, and the page is the window', async () => {
   const page = await openPage(browser);
   await play(page, server.url);
-  // The window's caption and icon come by their own call from the game's
-  // thread, not with the first frame: looked at until they are there.
-  assert.equal(await waitForValue(() => page.title(), 'Kelvaro - as coded by Corvineth'), 'Kelvaro - as coded by Corvineth');
+  // The window's icon comes by its own call from the game's thread, not
+  // with the first frame: looked at until it is there. The tab keeps the
+  // page's title, the game's name, which says more than the window's caption.
   const icon = /^data:image\/png;base64,/;
   assert.match(await readUntil(() => page.$eval('link[rel="icon"]', (l) => l.href), (href) => icon.test(href)), icon);
+  assert.equal(await page.title(), 'Kelvaro: sink the submarines, a game in your browser');
   // The title picture is dark navy where the scene has its sky and sea,
   // and every pixel is the JPEG's as the browser decodes it.
   const dark = 'looks.pixel(30, 200).reduce((a, b) => a + b) < 200 && looks.pixel(30, 600).reduce((a, b) => a + b) < 200';

@@ -1,9 +1,10 @@
 // The game on a touch screen: a tap on the scene takes the title away, the
-// three buttons beside it are one pad to the game (the pads' rules steer,
-// drop and repeat), and a box shown over the page takes every tap.
+// four buttons beside it are one pad to the game (the pads' rules steer,
+// drop, repeat and help), a box shown over the page takes every tap, and
+// every button is big enough for a finger.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, waitForFit, sceneToPage, boxText, waitForBox,
+import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, stoodStill, waitForFit, sceneToPage, boxText, waitForBox,
          site, deadline } from './browser.mjs';
 
 let browser, server;
@@ -23,14 +24,6 @@ const centre = (page, name) => page.$eval(`#touch button[aria-label="${name}"]`,
   const r = b.getBoundingClientRect();
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
 });
-
-// The hull's left edge once it has stood still longer than a repeat takes:
-// a step on its way to the canvas has arrived.
-const stoodStill = (page) => waitFor(page, `(() => {
-  const x = looks.hullLeft(), now = performance.now();
-  if (x !== window.lastHull) [window.lastHull, window.lastMove] = [x, now];
-  return now - window.lastMove > 300 && x;
-})()`);
 
 // A game on a phone past its title picture, taken away by a tap on the
 // scene; returns the page, where the hull is and the buttons' middles.
@@ -150,4 +143,34 @@ test('on a touch screen a box takes every tap: the buttons and the scene under i
   await waitForHullAt(page, ship + 10);
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+// A finger's size: 44 CSS pixels each way at least.
+const fingerSized = (b, what) => assert.ok(b.width >= 44 && b.height >= 44, `${what} is ${b.width}x${b.height} CSS px`);
+const boxOf = (page, selector) => page.$eval(selector, (b) => {
+  const r = b.getBoundingClientRect();
+  return { left: r.left, top: r.top, width: r.width, height: r.height, x: r.left + r.width / 2, y: r.top + r.height / 2 };
+});
+
+test('on phones held either way the help button, a pad\'s Start, opens the help, and the box\'s OK takes a finger', async () => {
+  const phones = [
+    { name: 'iPhone 14 sideways', viewport: phone },
+    { name: 'Galaxy S8 upright', viewport: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+  ];
+  for (const { name, viewport } of phones) {
+    const page = await openPage(browser, viewport);
+    await play(page, server.url);
+    await waitForFit(page);
+    const help = await boxOf(page, '#touch button[aria-label="help"]');
+    fingerSized(help, `${name}: the help button`);
+    // On the title picture, as on the desktop, help comes at once.
+    await page.touchscreen.tap(help.x, help.y);
+    await waitForBox(page, 'Use Keys 4 and 6 to Move');
+    const ok = await boxOf(page, 'dialog[open] button');
+    fingerSized(ok, `${name}: OK`);
+    await page.touchscreen.tap(ok.x, ok.y);
+    await waitForBox(page, 'Use Key 5 to Drop a Bomb');
+    assert.deepEqual(page.problems, [], name);
+    await page.close();
+  }
 });

@@ -51,10 +51,10 @@
 
   function fullscreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
 
-  // The scene's scale and the buttons' places for a window of w x h: under
-  // the scene, or beside it where that leaves the scene larger.
-  function layout(w, h) {
-    const portrait = touchScreen && h > w;
+  // The scene's scale and the buttons' places in a room of w x h of a
+  // window held upright (`portrait`) or not: under the scene, or beside it
+  // where that leaves the scene larger.
+  function layout(w, h, portrait) {
     const rowHeight = touchScreen ? padHeight : fullscreen.hidden ? 0 : fullHeight;
     const turnHeight = portrait ? turn.offsetHeight + gap : 0;
     const below = { beside: false, portrait, scale: sceneScale(w, h - (rowHeight ? rowHeight + gap : 0) - turnHeight) };
@@ -64,33 +64,34 @@
   }
 
   // The grid's rows: the scene, the buttons' row if any, the hint to turn.
+  // Beside the scene, help sits under full screen, above steer left.
   function areas(chosen) {
     if (stopped) return ['scene'];
-    if (chosen.beside) return ['full scene drop', 'left scene right'];
+    if (chosen.beside) return ['full scene drop', 'help scene drop', 'left scene right'];
     if (!touchScreen) return fullscreen.hidden ? ['scene'] : ['scene', 'full'];
-    return ['scene scene scene scene', 'left drop right full'].concat(chosen.portrait ? ['turn turn turn turn'] : []);
+    return ['scene scene scene scene scene', 'left drop right help full'].concat(chosen.portrait ? ['turn turn turn turn turn'] : []);
+  }
+
+  // The height the stylesheet leaves the game's part of the page (page.css
+  // places the introduction): the stage's own, or, under the introduction,
+  // the rest of the window.
+  function roomHeight(full, h) {
+    if (full || stopped) return h;
+    if (getComputedStyle(intro).order !== '1') return Math.max(0, h - intro.offsetHeight);
+    return stage.clientHeight;
   }
 
   function fit() {
     const full = fullscreenElement() === stage;
     // The layout viewport: a phone's zoom does not change it.
     const w = document.documentElement.clientWidth, h = document.documentElement.clientHeight;
-    turn.hidden = !(touchScreen && h > w) || stopped;
-    let chosen = layout(w, h), stageHeight = h;
-    // The introduction goes above the game where the scene keeps its size
-    // without its room, else below, a scroll away.
-    const introHeight = intro.offsetHeight;
-    const introAbove = !full && !stopped && layout(w, h - introHeight).scale >= chosen.scale;
-    if (introAbove) {
-      chosen = layout(w, h - introHeight);
-      stageHeight = h - introHeight;
-    }
-    document.body.classList.toggle('intro-below', !introAbove);
+    const portrait = touchScreen && h > w;
+    turn.hidden = !portrait || stopped;
+    const chosen = layout(w, roomHeight(full, h), portrait);
     stage.classList.toggle('beside', chosen.beside);
     stage.style.gridTemplateAreas = areas(chosen).map((row) => `"${row}"`).join(' ');
     stage.classList.toggle('touch', touchScreen);
     stage.style.setProperty('--gap', gap + 'px');
-    stage.style.setProperty('--stage-height', full ? '100%' : stageHeight + 'px');
     stage.style.setProperty('--full-height', fullHeight + 'px');
     const sceneWidth = width * chosen.scale, sceneHeight = height * chosen.scale;
     if (chosen.beside) {
@@ -98,7 +99,7 @@
       stage.style.setProperty('--pad-width', Math.min(140, column) + 'px');
       stage.style.setProperty('--pad-height', Math.min(160, (h - 3 * gap - fullHeight) / 2) + 'px');
     } else {
-      stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 5 * gap) / 4) + 'px');
+      stage.style.setProperty('--pad-width', Math.min(padWidth, (w - 6 * gap) / 5) + 'px');
       stage.style.setProperty('--pad-height', padHeight + 'px');
     }
     // Whole device pixels: the canvas's pixels lie on the screen's, one each.
@@ -451,10 +452,11 @@
 
   // ---- Touch buttons -------------------------------------------------------
 
-  // The three touch buttons are a pad to the game: each is a button of the
+  // The four touch buttons are a pad to the game: each is a button of the
   // Gamepad API's standard mapping (data-pad-button: 14 the d-pad's left, 0
-  // the south button, 15 the d-pad's right), and the game is told which are
-  // held whenever that changes. It steers, drops and repeats by its pads' rules.
+  // the south button, 15 the d-pad's right, 9 Start, which presses "Help
+  // Me!"), and the game is told which are held whenever that changes. It
+  // steers, drops, repeats and helps by its pads' rules.
   function touchButtons(holdButtons) {
     const buttons = [...touch.querySelectorAll('button')];
     let held = 0;
