@@ -6,7 +6,14 @@
 
 namespace {
 
-TEST(BoxPicture, OkClosesTheBoxWhenTheButtonIsLetGoOnIt) {
+// The box measures its text in the platform's fonts, which stay open until
+// closed: closed after each test, as the application does at its end.
+class BoxPicture : public ::testing::Test {
+protected:
+    void TearDown() override { CloseFonts(); }
+};
+
+TEST_F(BoxPicture, OkClosesTheBoxWhenTheButtonIsLetGoOnIt) {
     TBoxPicture box("Help", "Drop bombs on the submarines.", TFont{});
     // OK lies centred at the bottom, 75 x 25, 12 pixels up from the edge.
     const int okX = box.Width() / 2, okY = box.Height() - 12 - 25 / 2;
