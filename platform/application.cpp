@@ -91,11 +91,13 @@ void TApplication::Shutdown() {
     if (!scheduler_) return;
     if (form_) form_->FormClose();
     scheduler_->Stop();  // every worker has returned after this
+    // The window before its form: what the system sends while a window
+    // goes (Windows' messages from DestroyWindow) may still read the form.
+    if (backend_) backend_->CloseWindow();
+    windowOpen_ = false;
     form_.reset();
     if (clearForm_) clearForm_();
     clearForm_ = nullptr;
-    if (backend_) backend_->CloseWindow();
-    windowOpen_ = false;
     SetScheduler(nullptr);
     scheduler_.reset();
     CloseFonts();

@@ -13,7 +13,8 @@
 // A message box (MessageBox, a failure, a held screen) runs the same loop
 // nested inside a step, so each of these can come from inside a timer step
 // or a hand-off too. CloseWindow comes at shutdown, after every worker has
-// stopped.
+// stopped and before the form goes: until it returns, the form given to
+// OpenWindow is there.
 #pragma once
 #include <deque>
 #include <functional>
@@ -114,8 +115,8 @@ public:
     // UI thread, once, after the form is built and painted. Throws
     // TPlatformError when the window cannot be shown.
     virtual void OpenWindow(TForm& form) = 0;
-    // UI thread, at shutdown once the workers have stopped; also from the
-    // destructor. Safe to call twice.
+    // UI thread, at shutdown once the workers have stopped, while the form
+    // is still there; also from the destructor. Safe to call twice.
     virtual void CloseWindow() = 0;
     // UI thread, at most once a frame: shows the changed parts of the surface.
     virtual void Present(TSurface& surface, const std::vector<TRect>& changed) = 0;

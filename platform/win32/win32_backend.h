@@ -5,7 +5,8 @@
 //   win32_backend.cpp  the loop: events taken, the sleep, wakes, boxes, and
 //                      the game going on inside Windows' own loops
 //   win32_window.cpp   the window: its class, place, density and icons, and
-//                      the scene shown in it (win32_picture.h)
+//                      the scene shown in it: the room (win32_room.h) and
+//                      the core's view of the scene in it (scene_view.h)
 //   win32_events.cpp   the window procedure: keys (win32_keys.h), the
 //                      mouse, paints, closes
 //   win32_timer.h, win32_dpi.h, win32_boxes.h: the alarms' timer, densities,
@@ -16,13 +17,14 @@
 //    UI thread's sleep watches (win32_alarms.h): a worker arming a timer
 //    does not wake the UI thread, which wakes when the step is due
 //  - one window of the form's class (TForm1), sized by whole numbers for
-//    its monitor's density; the surface shown in its client area by the
-//    one scaling rule (scene_scale.h) at any size (maximised, fullscreen),
+//    its monitor's density; the surface shown in its client area, at any
+//    size (maximised, fullscreen), by the core's view (scene_view.h),
 //    repainted from the last picture shown when Windows asks; fullscreen
 //    (F11, Alt+Return) as a borderless window over the monitor; its icons;
 //    keys through the input policy (input.h): typed characters, Return,
 //    Tab, Space, 4, 5 and 6 by their place and the arrows; the left mouse
-//    button, mapped to scene pixels; gamepads through XInput (win32_pads.h)
+//    button, mapped to scene pixels by the view; gamepads through XInput
+//    (win32_pads.h)
 //  - help boxes: Windows' own message box, on a thread of its own, so that
 //    the game goes on behind it
 //  - the game going on inside Windows' own loops (a drag, a resize, the
@@ -39,10 +41,11 @@
 
 #include "backend.h"
 #include "form.h"
+#include "scene_view.h"
 #include "win32_boxes.h"
 #include "win32_keys.h"
 #include "win32_pads.h"
-#include "win32_picture.h"
+#include "win32_room.h"
 #include "win32_timer.h"
 
 class Win32Backend : public TBackend {
@@ -94,7 +97,8 @@ private:
     std::shared_ptr<AlarmTimer> alarms_;  // workers read it: set before any starts
     int sleepAlarm_ = 0;  // the sleep's own deadline, among the alarms
     bool fineTicks_ = false;  // timeBeginPeriod(1) is ours to end
-    TGdiPicture shown_;  // the room as last shown
+    TGdiRoom room_;  // the client area's pixels, as last shown
+    TSceneView view_;  // the scene in the room: the fit, what to paint, where a click lands
     int scale_ = 1;  // the window's own size: window pixels per scene pixel, each way
     bool fullscreen_ = false;
     WINDOWPLACEMENT windowed_{};  // fullscreen: what leaving it gives back

@@ -43,12 +43,12 @@ bool Win32Backend::Key(const MSG& msg) {
     return keys_.Key(scanCode, extended, action, HeldModifiers(), pending_);
 }
 
-// The scene pixel under the mouse; off the scene (the black around it, or
-// outside the window while the button is held) the click lands nowhere.
+// The scene pixel under the mouse, by the view: client pixels are the
+// room's, and outside the window while the button is held they are
+// negative or past the room.
 void Win32Backend::PushMouse(TInputEvent::Kind kind, LPARAM lParam) {
-    int x = -1, y = -1;
-    if (!shown_.ToScene(short(LOWORD(lParam)), short(HIWORD(lParam)), x, y)) x = y = -1;
-    pending_.Push(kind, 0, x, y);
+    TScenePoint at = view_.ToScene(short(LOWORD(lParam)), short(HIWORD(lParam)));
+    pending_.Push(kind, 0, at.X, at.Y);
 }
 
 LRESULT Win32Backend::Message(UINT message, WPARAM wParam, LPARAM lParam) {

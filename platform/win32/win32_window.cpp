@@ -35,13 +35,15 @@ void Win32Backend::CloseWindow() {
     window_ = nullptr;
     form_ = nullptr;
     fullscreen_ = false;
-    shown_.Forget();
+    room_.Forget();
 }
 
 void Win32Backend::Present(TSurface& surface, const std::vector<TRect>& changed) {
     if (!window_) return;
+    TRoom room = room_.Pixels();
+    if (!room.Pixels) return;  // minimised: no picture to keep
     HDC dc = GetDC(window_);
-    shown_.Show(dc, surface, changed);
+    room_.Send(dc, view_.Show(surface, changed, room));
     ReleaseDC(window_, dc);
     GdiFlush();
 }
@@ -49,7 +51,7 @@ void Win32Backend::Present(TSurface& surface, const std::vector<TRect>& changed)
 void Win32Backend::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window_, &ps);
-    shown_.Repaint(dc);
+    room_.SendAll(dc);
     EndPaint(window_, &ps);
     // Uncovered: the controls come back at once, direct paintings with
     // their next steps, as in any window.
@@ -58,13 +60,15 @@ void Win32Backend::Paint() {
 
 // The client area is the room the scene is shown in, whatever its size:
 // at the window's own size each scene pixel is a whole block, maximised
-// or fullscreen the scene is fitted by the one rule, black around it.
+// or fullscreen the view fits the scene to it, black around. Minimised,
+// there is no room: nothing is kept, and a click lands nowhere.
 void Win32Backend::FitRoom() {
     if (!form_) return;
     RECT client{};
     GetClientRect(window_, &client);
-    if (client.right == shown_.RoomWidth() && client.bottom == shown_.RoomHeight()) return;
-    shown_.Fit(form_->Surface(), client.right, client.bottom);
+    if (client.right == room_.Width() && client.bottom == room_.Height()) return;
+    room_.Make(client.right, client.bottom);
+    view_.ShowAll(form_->Surface(), room_.Pixels());
     InvalidateRect(window_, nullptr, FALSE);  // the scene has moved: all of it again
 }
 

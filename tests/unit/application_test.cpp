@@ -29,6 +29,14 @@ public:
         Scheduler().WaitUntilWorkersBlocked();  // a started worker has run by now
     }
 };
+
+// A window that says when it is gone.
+class TGoingForm : public TForm {
+public:
+    TGoingForm() : TForm(10, 10) { Gone = false; }
+    ~TGoingForm() override { Gone = true; }
+    static inline bool Gone = false;
+};
 }  // namespace game
 
 namespace {
@@ -71,6 +79,35 @@ TEST(Application, WhereThreadsAreDearTheWindowsWorkersStartRightAfterItsFirstFra
     Application.RunUntilMs(10);
     EXPECT_EQ(game::TWorkerForm::WorkerRan.load(), 1);
     Application.Shutdown();
+}
+
+// A backend's window shows its form to the end: what the system sends
+// while the window goes (Windows' messages from DestroyWindow) may still
+// read the form. So the window closes before the form goes.
+class TWindowOfForm : public THeadlessBackend {
+public:
+    explicit TWindowOfForm(bool& formThereAtClose) : formThereAtClose_(formThereAtClose) {}
+    void OpenWindow(TForm& form) override { form_ = &form; }
+    void CloseWindow() override {
+        if (form_) formThereAtClose_ = !game::TGoingForm::Gone;
+        form_ = nullptr;
+    }
+
+private:
+    bool& formThereAtClose_;  // the test's: the backend goes at shutdown
+    TForm* form_ = nullptr;
+};
+
+TEST(Application, AtShutdownTheWindowClosesWhileItsFormIsStillThere) {
+    bool formThereAtClose = false;
+    Application.Initialize(std::make_unique<TWindowOfForm>(formThereAtClose));
+    game::TGoingForm* form = nullptr;
+    Application.CreateForm(form);
+    Application.RunUntilMs(10);
+    Application.Shutdown();
+    EXPECT_TRUE(formThereAtClose);
+    EXPECT_TRUE(game::TGoingForm::Gone);  // and then it went
+    EXPECT_EQ(form, nullptr);
 }
 
 // What Win32 calls the window's class (win32_class_name.cpp, plain C++).

@@ -134,6 +134,11 @@ TEST(SceneView, AClickLandsOnTheScenePixelUnderItOrNowhere) {
     };
     for (const auto& c : cases) EXPECT_EQ(view.ToScene(c.x, c.y), c.at) << c.x << "," << c.y;
     EXPECT_EQ(view.SceneInRoom(), (TRect{2, 0, 22, 10}));
+
+    // A minimised window's room is empty: a click no longer lands where
+    // the last room had the scene.
+    view.ShowAll(scene, TRoom{});
+    EXPECT_EQ(view.ToScene(10, 4), TScenePoint{});
 }
 
 // The rooms a backend asks for when the whole window's pixels cannot be

@@ -248,9 +248,36 @@ def focus_game():
     wait_for(lambda: probe("window").get("foreground") == "1", 5, "the game's window is not the foreground one")
 
 
+def button_face(screen):
+    """The room pixels of "Help Me!" (264, 48, 73 x 33 in the scene), fullscreen."""
+    left, top = room_point(FULL_SCENE, 264, 48)
+    right, bottom = room_point(FULL_SCENE, 336, 80)
+    return [screen.row(y, FULL[0])[3 * left:3 * (right + 1)] for y in range(top, bottom + 1)]
+
+
+def ship_shown_at(screen, left):
+    """The ship's hull at scene column `left`, fullscreen: sky before it,
+    hull after, far enough from its edges for smooth scaling."""
+    return all(screen.at(*room_point(FULL_SCENE, x, 340)) == colour
+               for x, colour in ((left - 5, SKY), (left + 5, HULL), (left + 130, HULL)))
+
+
 focus_game()
 run("xdotool", "key", "F11")
 expect_fullscreen("F11")
+# A press on the black above the scene presses nothing, though that room
+# pixel (300, 55), taken as a scene pixel, is on "Help Me!". A pressed
+# button shows at once (its face sinks), so the ship moved by a key sent
+# after the press shows the press was taken, and the button is as before.
+face = button_face(Screen((0, 0)))
+run("xdotool", "mousemove", "300", "55", "mousedown", "1")
+run("xdotool", "key", "6")
+screen = wait_until(lambda: Screen((0, 0)), lambda s: ship_shown_at(s, 398), 5,
+                    lambda s: "fullscreen, \"6\" did not move the ship to 398")
+if button_face(screen) != face:
+    fail("a press on the black above the scene pressed \"Help Me!\"")
+run("xdotool", "mouseup", "1")
+ok("a press on the black above the scene presses nothing")
 # "Help Me!" at its scaled place (300, 64 in the scene).
 run("xdotool", "mousemove", *map(str, room_point(FULL_SCENE, 300, 64)), "click", "1")
 wait_for(lambda: visible(BOX_CAPTION), 5, "a click on the scaled \"Help Me!\" opened no message box")
@@ -268,7 +295,7 @@ focus_game()
 run("xdotool", "key", "F11")
 expect_windowed("F11")
 origin = back_in_place("F11")
-wait_for(lambda: ship_at(388), 5, "the scene is not shown in whole pixels again: the ship is not at 388")
+wait_for(lambda: ship_at(398), 5, "the scene is not shown in whole pixels again: the ship is not at 398")
 run("xdotool", "key", "alt+Return")
 expect_fullscreen("Alt+Return")
 run("xdotool", "key", "alt+Return")
@@ -276,7 +303,7 @@ expect_windowed("Alt+Return")
 origin = back_in_place("Alt+Return")
 # The keys are still the game's: Alt let go is no call for the system menu.
 run("xdotool", "key", "6")
-wait_for(lambda: ship_at(398), 5, "after Alt+Return \"6\" did not move the ship")
+wait_for(lambda: ship_at(408), 5, "after Alt+Return \"6\" did not move the ship")
 ok("after Alt+Return the keys steer again")
 
 # From a maximised window too. (Without a window manager wine keeps the X
