@@ -16,18 +16,18 @@ cmake --build build -j$jobs
 exec {displayfd}<> <(:)
 Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
 read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
 exec {displayfd}<&-
+# Xvfb -displayfd takes no lock file; one in its name keeps other X servers
+# (the Wayland compositors' XWaylands, below) off its number.
+printf '%10d\n' $xvfb >/tmp/.X$number-lock 2>/dev/null || true
+trap 'kill $xvfb 2>/dev/null || true; rm -f /tmp/.X$number-lock' EXIT
 display=:$number
 
 DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
 
 # The game built without X11 below SDL, played on the same X server.
 DISPLAY=$display scripts/x11-off-check.sh build
-
-# A few of them again on a Wayland desktop: weston, natively and through XWayland.
-scripts/wayland-tests.sh build
 
 # Installed like a desktop game: the binary, its menu entry and its icon.
 prefix=$(mktemp -d)
@@ -55,7 +55,10 @@ for sanitizer in thread address; do
 done
 # A few real-window tests against the ThreadSanitizer build of the game itself.
 DISPLAY=$display scripts/window-tsan.sh build-thread
-# The Wayland tests against the AddressSanitizer build of the game itself.
+# A few of them again on the Wayland desktops players use (weston, mutter,
+# KWin, sway), natively and through XWayland; then against the
+# AddressSanitizer build of the game itself.
+scripts/wayland-tests.sh build
 scripts/wayland-asan.sh build-address
 scripts/windows.sh  # the Windows build, its tests and the exe under wine
 scripts/web.sh --test  # the browser build, played in headless Chromium

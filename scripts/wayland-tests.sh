@@ -15,10 +15,11 @@ compositors=${KELVARO_COMPOSITORS:-weston mutter kwin sway}
 work=$(mktemp -d)
 chmod 755 "$work"  # sway runs as a user of its own, in a folder below
 pids=()
+locks=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" "${locks[@]}"
 }
 trap cleanup EXIT
 
@@ -38,6 +39,10 @@ for compositor in $compositors; do
   pids+=($xvfb)
   read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
   exec {displayfd}<&-
+  # Its lock file, which Xvfb -displayfd does not take: the compositor's
+  # XWayland would otherwise take the same number.
+  printf '%10d\n' $xvfb >/tmp/.X$number-lock 2>/dev/null || true
+  locks+=(/tmp/.X$number-lock)
 
   # The compositor takes most of that screen (the pointer can leave it),
   # as a process group of its own.
