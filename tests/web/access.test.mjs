@@ -3,19 +3,12 @@
 // full screen button and back, Return there presses that button and not
 // the game's, the help boxes are named by their caption, and a polite live
 // region repeats the score as it changes.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, play, waitFor, waitForHullAt, waitForBox, waitForValue, site, deadline } from './browser.mjs';
+import { openPage, play, waitFor, waitForHullAt, waitForBox, waitForValue, site, deadline, withBrowserAndSite } from './browser.mjs';
 
 let browser, server;
-before(async () => {
-  server = await startServer(site);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowserAndSite((b, s) => { browser = b; server = s; });
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
 

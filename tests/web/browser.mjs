@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { fileURLToPath } from 'node:url';
+import { before, after } from 'node:test';
 import { startServer } from './server.mjs';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -293,4 +294,19 @@ export async function playInFrame(page, frame) {
   await frame.waitForFunction(() => !document.querySelector('dialog'), { timeout: deadline });
   await page.keyboard.press('Digit4');
   await waitForHullAt(frame, ship);
+}
+
+// The usual test file's set-up: one Chromium and one host of the site for
+// all its tests, handed to `use` before they run and closed after them.
+export function withBrowserAndSite(use) {
+  let browser, server;
+  before(async () => {
+    server = await startServer(site);
+    browser = await launch();
+    use(browser, server);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
 }

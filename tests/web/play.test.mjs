@@ -1,19 +1,12 @@
 // The game played in Chromium as a person plays it: keys, the mouse, the
 // help boxes, and what the canvas shows.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, waitForFit, sceneToPage, waitForBox, titleDifference, readUntil,
-         waitForValue, site, deadline } from './browser.mjs';
+import { openPage, play, waitFor, hullLeft, waitForHullAt, waitForFit, sceneToPage, waitForBox, titleDifference, readUntil,
+         waitForValue, site, deadline, withBrowserAndSite } from './browser.mjs';
 
 let browser, server;
-before(async () => {
-  server = await startServer(site);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowserAndSite((b, s) => { browser = b; server = s; });
 
 // A game past its title picture; returns the page and where the hull is.
 async function playing() {

@@ -2,20 +2,13 @@
 // four buttons beside it are one pad to the game (the pads' rules steer,
 // drop, repeat and help), a box shown over the page takes every tap, and
 // every button is big enough for a finger.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, play, waitFor, hullLeft, waitForHullAt, stoodStill, waitForFit, sceneToPage, boxText, waitForBox,
-         site, deadline } from './browser.mjs';
+import { openPage, play, waitFor, hullLeft, waitForHullAt, stoodStill, waitForFit, sceneToPage, boxText, waitForBox,
+         site, deadline, withBrowserAndSite } from './browser.mjs';
 
 let browser, server;
-before(async () => {
-  server = await startServer(site);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+withBrowserAndSite((b, s) => { browser = b; server = s; });
 
 const phone = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
