@@ -126,7 +126,16 @@ export async function halfUploadPlaysOld(browser) {
     assert.deepEqual(shown, { heading: 'Kelvaro', message: true, address: server.url,
                               line: 'This is Kelvaro as kept at your last visit: a newer version could not be loaded from this host, ' +
                                     'as its kelvaro.wasm is missing on this host (404).' });
-    assert.deepEqual(await again.evaluate(() => caches.keys()), first);
+    // The new version's half-made copy goes once its install has failed,
+    // which may come a moment after the old version shows.
+    const kept = await again.evaluate(async (want) => {
+      for (const end = Date.now() + 10000; ;) {
+        const keys = await caches.keys();
+        if (keys.join() === want.join() || Date.now() > end) return keys;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }, first);
+    assert.deepEqual(kept, first);
     // The browser's own line for the missing file, nothing else.
     assert.deepEqual(again.problems.filter((p) => !/404/.test(p)), []);
     await again.close();

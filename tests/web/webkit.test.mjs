@@ -188,7 +188,14 @@ test('WebKit plays the version kept at the last visit when half an upload lacks 
     assert.deepEqual(shown, { heading: 'Kelvaro',
                               line: 'This is Kelvaro as kept at your last visit: a newer version could not be loaded from this host, ' +
                                     'as its kelvaro.wasm is missing on this host (404).' });
-    assert.deepEqual(await keptNames(webkit), first);
+    // The new version's half-made copy goes once its install has failed,
+    // which may come a moment after the old version shows.
+    let kept = await keptNames(webkit);
+    for (const end = Date.now() + 10000; kept.join() !== first.join() && Date.now() < end;) {
+      await new Promise((r) => setTimeout(r, 100));
+      kept = await keptNames(webkit);
+    }
+    assert.deepEqual(kept, first);
   } finally {
     await webkit.close();
     await host.close();
