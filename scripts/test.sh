@@ -62,4 +62,6 @@ scripts/wayland-tests.sh build
 scripts/wayland-asan.sh build-address
 scripts/windows.sh  # the Windows build, its tests and the exe under wine
 scripts/web.sh --test  # the browser build, played in headless Chromium
+# Every file a release hands out, taken from the builds above, and its sums.
+scripts/check-release.sh --reused
 echo "All tests passed."
