@@ -13,6 +13,7 @@
 # nothing anew, it packs and copies. Installs what the builds need if missing.
 # Usage: scripts/release.sh   (prints the folder)
 set -euo pipefail
+[ $# -eq 0 ] || { sed -n '2,14p' "$0" >&2; exit 2; }
 cd "$(dirname "$0")/.."
 
 version=$(sed -n 's/^project(kelvaro VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
