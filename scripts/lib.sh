@@ -2,7 +2,7 @@
 #   apt_install PACKAGE...   installs those of the Debian packages that are missing
 #   at_exit COMMAND          runs COMMAND when the script ends, newest first
 #   start_xvfb [WxH] [LOG]   a private X server; xvfb_pid, xvfb_display (":N")
-#   stop_xvfb PID            ends an X server start_xvfb started
+#   stop_xvfb PID NUMBER     ends an X server start_xvfb started, on :NUMBER
 #   game_window PID, viewable WINDOW, ended PID [TENTHS]
 #                            the game's window on DISPLAY, and its end
 #   build_sanitized DIR SANITIZER TARGET...
