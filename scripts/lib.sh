@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The steps the scripts share, sourced by each that needs them:
 #   apt_install PACKAGE...   installs those of the Debian packages that are missing
 #   at_exit COMMAND          runs COMMAND when the script ends, newest first
