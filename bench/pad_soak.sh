@@ -8,25 +8,15 @@
 #   SECONDS              how long (default 150); PADS: 1 (default) or 0
 set -euo pipefail
 game=$1 library=$2 seconds=${3:-150} pads=${4:-1}
+source "$(dirname "$0")/../scripts/lib.sh"
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
-exec {displayfd}<&-
+at_exit 'rm -rf "$work"'
+start_xvfb
 
 mkfifo "$work/orders"
-DISPLAY=:$number LD_PRELOAD=$library KELVARO_TEST_PAD=$work/orders "$game" >/dev/null 2>"$work/stderr" &
+DISPLAY=$xvfb_display LD_PRELOAD=$library KELVARO_TEST_PAD=$work/orders "$game" >/dev/null 2>"$work/stderr" &
 game_pid=$!
-pids+=($game_pid)
+at_exit "kill $game_pid 2>/dev/null; wait $game_pid 2>/dev/null"
 exec {orders}>"$work/orders"  # opens once the game has started its pads
 [ "$pads" -ge 1 ] && echo plug >&$orders
 

@@ -19,6 +19,7 @@ set -euo pipefail
 
 began=$SECONDS
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/lib.sh"
 src=${KELVARO_SRC:-$(dirname "$here")}
 trace_dir=${BENCH_TRACE_DIR:-$src/build-bench-trace}
 busy_dir=${BENCH_BUSY_DIR:-$src/build-bench-busy}
@@ -30,7 +31,7 @@ jobs=2
 
 say() { echo "[run.sh] $*" >&2; }
 
-for tool in cmake Xvfb xdpyinfo xdotool /usr/bin/python3 /usr/bin/time; do
+for tool in cmake Xvfb xdotool /usr/bin/python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { say "missing: $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
 mkdir -p "$logs"
@@ -68,39 +69,22 @@ cmake --build "$trace_dir" -j$jobs --target handoff_floor >>"$logs/build-trace.l
 say "builds done after $((SECONDS - began)) s"
 
 # ---- A private X server ----------------------------------------------------
-xvfb_pid=""
+# No window manager: the game's window sits where it asks to be (339,193).
+start_xvfb 1600x1200 "$logs/xvfb.log"
+display=$xvfb_display
+say "Xvfb on $display"
+# On any exit, before the X server ends: the measuring script (which kills
+# its game on TERM), by its id.
 measure_pid=""
-cleanup() {
-  # Only what this script started, by its id: the measuring script (which
-  # kills its game on TERM), then the X server.
+stop_measuring() {
   if [ -n "$measure_pid" ] && kill -0 "$measure_pid" 2>/dev/null; then
     kill -TERM "$measure_pid" 2>/dev/null || true
     wait "$measure_pid" 2>/dev/null || true
   fi
-  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill -TERM "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
 }
-trap cleanup EXIT
+at_exit stop_measuring
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-display=""
-for n in $(seq 71 99); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { say "no free X display number"; exit 1; }
-# No window manager: the game's window sits where it asks to be (339,193).
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  xdpyinfo -display "$display" >/dev/null 2>&1 && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { say "Xvfb did not start, see $logs/xvfb.log"; exit 1; }
-  sleep 0.05
-done
-xdpyinfo -display "$display" >/dev/null 2>&1 || { say "Xvfb did not answer in 5 s"; exit 1; }
-say "Xvfb on $display"
 
 # ---- Measuring -------------------------------------------------------------
 # measure TRACE_DIR BUSY_DIR LOGS [more arguments]: plays both builds of one tree.
@@ -109,7 +93,7 @@ measure() {
   local trace=$1 busy=$2 out=$3
   shift 3
   DISPLAY=$display /usr/bin/python3 "$here/measure.py" --trace-game "$trace/app/kelvaro" \
-    --busy-game "$busy/app/kelvaro" --xclose "$trace_dir/bench/xclose" --logs "$out" \
+    --busy-game "$busy/app/kelvaro" --xclose "$trace_dir/tests/tools/xclose" --logs "$out" \
     --busy-seconds "$busy_seconds" --xserver-pid "$xvfb_pid" --handoff-floor "$trace_dir/bench/handoff_floor" \
     "$@" >"$out/table.md" &
   measure_pid=$!

@@ -12,10 +12,10 @@ cd "$(dirname "$0")/.."
 build=${1:?usage: check-package.sh BUILD_DIR}
 : "${DISPLAY:?check-package.sh needs DISPLAY: an X server to start the game on}"
 
+source scripts/lib.sh
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+at_exit 'rm -rf "$work"'
 fail() { echo "check-package: $*" >&2; exit 1; }
-source scripts/game-window.sh
 
 deb=$(scripts/package.sh | tail -n 1)
 echo "check-package: $deb"
@@ -60,7 +60,7 @@ done
 
 # The packaged binary starts, shows its window and ends with status 0 when
 # asked to close.
-xclose=$build/bench/xclose
+xclose=$build/tests/tools/xclose
 cmake --build "$build" -j2 --target xclose >/dev/null
 "$root/usr/games/kelvaro" 2>"$work/stderr" &
 game=$!

@@ -5,35 +5,22 @@
 # Usage: scripts/screenshot.sh [OUTPUT.png]   (default docs/screenshot.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 output=${1:-docs/screenshot.png}
 scripts/install-deps.sh
 
 cmake -S . -B build >/dev/null
 cmake --build build -j2 --target kelvaro xclose >/dev/null
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-game=""
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null
-  kill $xvfb 2>/dev/null || true
-}
-trap cleanup EXIT
-read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
-exec {displayfd}<&-
-export DISPLAY=:$number
+start_xvfb
+export DISPLAY=$xvfb_display
 
 build/app/kelvaro &
 game=$!
+at_exit '[ -n "$game" ] && kill "$game" 2>/dev/null'
 started=$(date +%s.%N)
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --pid $game --name "^Kelvaro - as coded by Corvineth\$" 2>/dev/null |
-    head -n 1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the game showed no window" >&2; exit 1; }
+window=$(game_window $game)
+[ -n "$window" ] && viewable "$window" || { echo "the game showed no window" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
 
 at() {  # waits until this many seconds after the start
@@ -57,6 +44,6 @@ for tries in $(seq 100 -1 0); do
   sleep 0.1
 done
 mv "$output.tmp.png" "$output"
-build/bench/xclose "$window"
+build/tests/tools/xclose "$window"
 wait $game && game=""
 echo "$output"

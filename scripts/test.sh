@@ -4,6 +4,7 @@
 # the real-window tests on a virtual X server of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 scripts/install-deps.sh
 
 jobs=2
@@ -11,18 +12,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j$jobs
 
 # A private X server for the real-window tests.
-# Xvfb picks a free display number itself and tells it on a pipe, so two
-# runs side by side never share a server.
-exec {displayfd}<> <(:)
-Xvfb -displayfd $displayfd -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
-exec {displayfd}<&-
-# Xvfb -displayfd takes no lock file; one in its name keeps other X servers
-# (the Wayland compositors' XWaylands, below) off its number.
-printf '%10d\n' $xvfb >/tmp/.X$number-lock 2>/dev/null || true
-trap 'kill $xvfb 2>/dev/null || true; rm -f /tmp/.X$number-lock' EXIT
-display=:$number
+start_xvfb
+display=$xvfb_display
 
 DISPLAY=$display ctest --test-dir build --output-on-failure -j$jobs
 
@@ -43,15 +34,10 @@ DISPLAY=$display scripts/check-package.sh build
 
 # The sanitizers check the headless tests (the threads and the game are the same).
 for sanitizer in thread address; do
-  dir=build-$sanitizer
-  cmake -S . -B $dir -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=$sanitizer >/dev/null
-  cmake --build $dir -j$jobs --target unit_tests scenario_tests
+  build_sanitized build-$sanitizer $sanitizer unit_tests scenario_tests
   # ThreadSanitizer cannot map its shadow memory with the newest kernels'
   # address randomisation; setarch -R turns it off for this run only.
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
-  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    setarch "$(uname -m)" -R ctest --test-dir $dir --output-on-failure -j$jobs -L headless
+  (sanitizer_options && setarch "$(uname -m)" -R ctest --test-dir build-$sanitizer --output-on-failure -j$jobs -L headless)
 done
 # A few real-window tests against the ThreadSanitizer build of the game itself.
 DISPLAY=$display scripts/window-tsan.sh build-thread

@@ -8,9 +8,9 @@
 # Usage: scripts/wayland-asan.sh [build directory, default build-address]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 dir=${1:-build-address}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=address >/dev/null
-cmake --build "$dir" -j2 --target kelvaro window_tests
+build_sanitized "$dir" address kelvaro window_tests
 
 # On weston and mutter, whose frames libdecor draws itself. On KWin and
 # sway, which draw their own (server-side) frames, the leak check finds 80
@@ -19,8 +19,5 @@ cmake --build "$dir" -j2 --target kelvaro window_tests
 # objects for such frames, but that is not proven yet.
 # print_suppressions=0: the list of suppressed leaks would be more lines on
 # stderr, which the tests read.
-KELVARO_COMPOSITORS=${KELVARO_COMPOSITORS:-weston mutter} \
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  scripts/wayland-tests.sh "$dir"
+sanitizer_options print_suppressions=0
+KELVARO_COMPOSITORS=${KELVARO_COMPOSITORS:-weston mutter} scripts/wayland-tests.sh "$dir"

@@ -9,19 +9,13 @@
 #  KELVARO_COMPOSITORS: which compositors, default "weston mutter kwin sway")
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 build=${1:-build}
 compositors=${KELVARO_COMPOSITORS:-weston mutter kwin sway}
 
 work=$(mktemp -d)
 chmod 755 "$work"  # sway runs as a user of its own, in a folder below
-pids=()
-locks=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work" "${locks[@]}"
-}
-trap cleanup EXIT
+at_exit 'rm -rf "$work"'
 
 # The tests' own compositors (another of the same kind, to be taken away
 # under the game, or at another scale) are started the same way.
@@ -33,16 +27,8 @@ for compositor in $compositors; do
   # another may keep the next from starting), on a free display number it
   # picks itself; large enough for a test's own weston with two outputs
   # side by side, one of scale 2.
-  exec {displayfd}<> <(:)
-  Xvfb -displayfd $displayfd -screen 0 4096x2048x24 -nolisten tcp >"$work/xvfb-$compositor.log" 2>&1 &
-  xvfb=$!
-  pids+=($xvfb)
-  read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
-  exec {displayfd}<&-
-  # Its lock file, which Xvfb -displayfd does not take: the compositor's
-  # XWayland would otherwise take the same number.
-  printf '%10d\n' $xvfb >/tmp/.X$number-lock 2>/dev/null || true
-  locks+=(/tmp/.X$number-lock)
+  start_xvfb 4096x2048 "$work/xvfb-$compositor.log"
+  number=${xvfb_display#:}
 
   # The compositor takes most of that screen (the pointer can leave it),
   # as a process group of its own.
@@ -52,7 +38,7 @@ for compositor in $compositors; do
     dir=$work/$compositor-$attempt
     DISPLAY=:$number setsid scripts/compositor.sh "$compositor" "$dir" 1400x1000 >"$work/$compositor.log" 2>&1 &
     pid=$!
-    pids+=($pid)
+    at_exit "kill -- -$pid 2>/dev/null || kill $pid 2>/dev/null"
     for _ in $(seq 300); do
       [ -f "$dir/ready" ] || ! kill -0 $pid 2>/dev/null && break
       sleep 0.1
@@ -78,13 +64,13 @@ for compositor in $compositors; do
   if [ $result -ne 0 ]; then
     status=$result
     echo "wayland-tests: failures on $compositor" >&2
-    kill -0 $xvfb 2>/dev/null || { echo "wayland-tests: the X server has ended; its log:" >&2; cat "$work/xvfb-$compositor.log" >&2; }
+    kill -0 $xvfb_pid 2>/dev/null || { echo "wayland-tests: the X server has ended; its log:" >&2; cat "$work/xvfb-$compositor.log" >&2; }
     kill -0 $pid 2>/dev/null || echo "wayland-tests: $compositor has ended" >&2
     echo "wayland-tests: the end of $compositor's log:" >&2
     tail -n 40 "$work/$compositor.log" "$dir"/*.log >&2 2>/dev/null || true
   fi
   kill -- "-$pid" 2>/dev/null || true
-  kill $xvfb 2>/dev/null || true
-  wait $pid $xvfb 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  stop_xvfb $xvfb_pid $number
 done
 exit $status

@@ -6,9 +6,9 @@
 # Usage: DISPLAY=:N scripts/window-tsan.sh [build directory, default build-thread]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 dir=${1:-build-thread}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=thread >/dev/null
-cmake --build "$dir" -j2 --target kelvaro window_tests
+build_sanitized "$dir" thread kelvaro window_tests
 
 # A bomb sinking, a blast held on screen, and closing at the title, with a
 # bomb sinking and with a help box open.
@@ -16,5 +16,5 @@ tests='GameWindow.Key5DropsABombThatSinks:GameWindow.TheBlastStaysOnScreenLongEn
 tests+=':Moments/GameWindowClosing.*'
 # ThreadSanitizer needs the address layout fixed (setarch -R), which the
 # game, started by the tests, inherits.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  setarch "$(uname -m)" -R "$dir/tests/window/window_tests" --gtest_filter="$tests"
+sanitizer_options
+setarch "$(uname -m)" -R "$dir/tests/window/window_tests" --gtest_filter="$tests"

@@ -14,6 +14,7 @@
 #                                 given, another trace build of kelvaro.exe; about 4 minutes once built
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 mode=${1:-check}
 packages=(cmake mingw-w64 g++-mingw-w64-x86-64-posix)
@@ -22,38 +23,20 @@ case "$mode" in
   --package) packages+=(nsis) ;;
   --pace) packages+=(wine wine64 xvfb python3) ;;
 esac
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+apt_install "${packages[@]}"
 
 # Wine's own prefix and a private X server for this run only.
 scratch=$(mktemp -d)
 # No menu entries on this machine's desktop for the installer's shortcut.
 export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-xvfb=""
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-# A virtual screen of this size; DISPLAY points at it.
+at_exit 'rm -rf "$scratch"'
+at_exit 'wineserver -k 2>/dev/null'
+# A virtual screen of this size, in place of the one before; DISPLAY points at it.
+xvfb_pid=""
 start_screen() {
-  [ -n "$xvfb" ] && kill $xvfb 2>/dev/null && wait $xvfb 2>/dev/null || true
-  exec {displayfd}<> <(:)
-  Xvfb -displayfd $displayfd -screen 0 "$1"x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  read -r -t 20 number <&$displayfd || { echo "Xvfb did not start" >&2; exit 1; }
-  exec {displayfd}<&-
-  export DISPLAY=:$number
+  [ -n "$xvfb_pid" ] && stop_xvfb "$xvfb_pid" "${DISPLAY#:}"
+  start_xvfb "$1"
+  export DISPLAY=$xvfb_display
 }
 # Wine's prefix and a first X server of 1600x1200, one wine server for them.
 start_wine() {
@@ -114,7 +97,7 @@ wine $build/tests/unit_tests.exe --gtest_brief=1
 KELVARO_SOAK_HOURS=0.25 wine $build/tests/scenario_tests.exe --gtest_brief=1
 
 # The real exe, played from outside.
-g++ -O2 -o "$scratch/xclose" bench/xclose.cpp -lX11
+g++ -O2 -o "$scratch/xclose" tests/tools/xclose.cpp -lX11
 probe=$build/tests/probe.exe
 python3 tests/wine/window_check.py $exe $probe "$scratch/xclose"
 python3 tests/wine/home_check.py resources $exe $probe "$version"

@@ -9,22 +9,13 @@ cd "$(dirname "$0")/.."
 build=$1
 dir=build-x11-off
 fail() { echo "x11-off-check: $*" >&2; exit 1; }
-source scripts/game-window.sh
+source scripts/lib.sh
 
 cmake -S . -B $dir -DKELVARO_X11=OFF >/dev/null
 cmake --build $dir -j2 --target kelvaro
 cmake --build "$build" -j2 --target xclose >/dev/null
 readelf -d $dir/app/kelvaro | grep -q "libX11" && fail "the game links Xlib"
 
-# Waits up to 10 s for the window $1 to be on the screen (xdotool's search
-# finds it from its making, before it shows); false if it is not by then.
-viewable() {
-  for _ in $(seq 100); do
-    case $(xwininfo -id "$1" 2>/dev/null) in *"Map State: IsViewable"*) return 0 ;; esac
-    sleep 0.1
-  done
-  return 1
-}
 # Waits up to 10 s for a bomb below the ship at its start: something black
 # in the column under the hull (433, rows 362..481) of the window $1.
 bomb_shows() {
@@ -52,7 +43,7 @@ ends_with_status_0() {  # what asked it to end, within how many tenths of a seco
 start
 xdotool windowfocus --sync "$window" key 5
 bomb_shows "$window" || { kill $game; fail "a 5 dropped no bomb"; }
-"$build/bench/xclose" "$window"
+"$build/tests/tools/xclose" "$window"
 ends_with_status_0 "a close request" 20
 
 # During the title nothing else wakes the wait for seconds: a signal the

@@ -2,17 +2,15 @@
 // chosen moments, message boxes recorded instead of shown. The smallest
 // backend, and the one to start a new backend from.
 //
-// Implemented features:
-//  - virtual time (VirtualClock): the loop moves the clock to the next
-//    timer or scripted event once every worker is blocked
-//  - scripted input: keys (downs, repeats and ups, or typed characters as
-//    the desktops deliver them), clicks, gamepads' states, box closes,
-//    window closes, calls on the UI thread; keys go through the input
-//    policy (input.h) when their moment comes, to a box if one is open then
-//  - message boxes recorded with their moments; one that nothing scripted
-//    can close is closed at once
-// Not implemented (not needed on virtual time):
-//  - a window, presenting, waiting and waking, alarms
+// Features:
+//  [x] Virtual time (VirtualClock): the loop moves the clock to the next timer or scripted event once every worker is blocked
+//  [x] Keys: scripted downs, repeats and ups, or typed characters as the desktops deliver them, through the input policy (input.h) when their moment comes, to a box if one is open then
+//  [x] Mouse: scripted clicks of the left button
+//  [x] Gamepads: scripted states
+//  [x] Help boxes: recorded with their moments; closed by a scripted OK, key or pad; one that nothing scripted can close is closed at once
+//  [x] Window closes and calls on the UI thread, scripted
+//  [ ] Window and presenting: the tests read the surface itself
+//  [ ] Waiting, waking and alarms: not needed on virtual time
 #pragma once
 #include <map>
 #include <utility>

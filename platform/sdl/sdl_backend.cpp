@@ -2,30 +2,24 @@
 // the game window (sdl_window.h: creation and presenting) and the help
 // boxes (sdl_boxes.h).
 //
-// Implemented features:
-//  - one game window showing the surface at any size by the core's view
-//    (scene_view.h: crisp blocks on a dense screen, smooth where they would
-//    leave much room unused), fullscreen through the window manager; its
-//    icon; typed characters and the keys of sdl_keyboard.h; the left mouse
-//    button; expose and resize; gamepads (linux/pads_sdl.h)
-//  - help boxes as small windows of our own, nested, closed by OK, Return,
-//    Space, Escape or the window's close button
-//  - the end signals (SIGTERM, SIGINT, SIGHUP) as a close of the game window
-//  - on X11 (x11/x11.h): the UI thread sleeps on the X connection itself
-//    (exact waits, a worker's Wake is one write), the timers' alarms
-//    (clock.h, TAlarm), the scene's pixels sent through Xlib without a
-//    round trip, windows destroyed from outside; the keyboard going to
-//    another window, and a held key's repeats, as the X server tells them
-// Not implemented:
-//  - alarms without X11 (a build with KELVARO_X11=OFF): the
-//    scheduler wakes the UI thread instead, and SDL's wait counts whole
-//    milliseconds (the last stretch is slept exactly)
-//  - the right and middle mouse buttons, the mouse wheel, keys beyond those
-//    of sdl_keyboard.h; a box destroyed from outside is seen on X11 only;
-//    elsewhere a Space held as the keyboard goes away still clicks (SDL
-//    lets go of it in the game's window before it says the keyboard went)
-//  - native Wayland: the Wayland backend shows the game there
-//    (linux_desktop/desktop.h chooses)
+// Features:
+//  [x] Window: one, the scene at any size by the core's view (scene_view.h: crisp blocks, smooth where they would leave much room unused), black around it; its icon; expose and resize
+//  [x] Fullscreen: F11 and Alt+Return, through the window manager
+//  [x] Keys: 4, 5 and 6 by their place (top row or keypad), the arrows, Return, Tab, Space, Backspace, Escape (sdl_keyboard.h); typed characters
+//  [x] Mouse: the left button, mapped to the scene's pixels by the view
+//  [x] Gamepads: SDL's game controllers (linux/pads_sdl.h)
+//  [x] Help boxes: small windows of our own, nested, closed by OK, Return, Space, Escape or their close button
+//  [x] End signals: SIGTERM, SIGINT and SIGHUP close the game window
+//  [x] Exact waits on X11 (x11/x11.h): the UI thread sleeps on the X connection itself; a worker's Wake is one write
+//  [x] Alarms on X11 (clock.h, TAlarm): the timers' timerfds in that sleep
+//  [x] Frames on X11 without a round trip: the scene's pixels sent through Xlib, never waiting for the server
+//  [x] Windows destroyed from outside, on X11: the game window's is a close, a box's closes the box
+//  [x] The keyboard going to another window, and a held key's repeats, on X11 as the X server tells them
+//  [ ] Alarms without X11 (KELVARO_X11=OFF): the scheduler wakes the UI thread, and SDL's wait counts whole milliseconds (the last stretch is slept exactly)
+//  [ ] Mouse: the right and middle buttons, the wheel
+//  [ ] Keys beyond those of sdl_keyboard.h
+//  [ ] Off X11: a box destroyed from outside; a Space held as the keyboard goes away still clicks (SDL lets go of it in the game's window before it says the keyboard went)
+//  [ ] Native Wayland: the Wayland backend shows the game there (linux_desktop/desktop.h chooses)
 #include "sdl_backend.h"
 
 #include <SDL.h>

@@ -8,28 +8,21 @@
 //   wayland_pointer.cpp   the mouse: its cursor, buttons on the windows
 //   wayland_boxes.cpp     help boxes as small toplevels of their own
 //
-// Implemented features:
-//  - the game window: the scene as the core's view fits it (scene_view.h),
-//    crisp blocks of the compositor's scale at the window's own size,
-//    centred and black around at any other, fullscreen too; libdecor's
-//    frame, whose close button closes the game; resized or maximised at
-//    will, and back from fullscreen exactly as before (its size to the
-//    pixel, or maximised)
-//  - keys by their place through the compositor's keymap (wayland_keys.h),
-//    a held key's repeats at the compositor's pace, the left mouse button;
-//    gamepads through SDL, which needs no video for them (linux/pads_sdl.h)
-//  - help boxes as small toplevels of their own, children of the game
-//    window (kept above it; centred on it where the compositor does so),
-//    their frames with a close button alone; closed by OK, Return, Space,
-//    Escape or that button; a closed box's surface is destroyed, so the
-//    keyboard goes back to the window beneath it
-//  - the UI thread sleeps on the compositor's connection (linux/fd_sleep.h),
-//    waking for a worker, a timer's alarm or an end signal
-//  - a compositor that goes away, or refuses a request, ends the game
-//    with a platform error that says which
-// Not implemented:
-//  - placing the window (Wayland leaves it to the compositor), its icon
-//  - the right and middle mouse buttons, the wheel, touch
+// Features:
+//  [x] Window: the scene as the core's view fits it (scene_view.h), crisp blocks of the compositor's scale (fractional ones too) at the window's own size, centred and black around at any other
+//  [x] Frame: libdecor's, whose close button closes the game; resized or maximised at will
+//  [x] Fullscreen: F11 and Alt+Return, and back exactly as before (its size to the pixel, or maximised)
+//  [x] Keys: 4, 5 and 6 by their place, the arrows, Return, Tab, Space, Backspace, Escape, through the compositor's keymap (wayland_keys.h); typed characters; a held key's repeats at the compositor's pace
+//  [x] Mouse: the left button, mapped to the scene's pixels by the view
+//  [x] Gamepads: through SDL, which needs no video for them (linux/pads_sdl.h)
+//  [x] Help boxes: small toplevels of their own, children of the game window (kept above it; centred on it where the compositor does so), a close button alone on their frames; closed by OK, Return, Space, Escape or that button; a closed box's surface is destroyed, so the keyboard goes back to the window beneath it
+//  [x] Exact waits: the UI thread sleeps on the compositor's connection (linux/fd_sleep.h), waking for a worker, a timer's alarm or an end signal
+//  [x] Alarms (clock.h, TAlarm): the timers' timerfds in that sleep
+//  [x] End signals: SIGTERM, SIGINT and SIGHUP close the game window
+//  [x] A compositor that goes away, or refuses a request, ends the game with a platform error that says which
+//  [ ] Placing the window: Wayland leaves it to the compositor
+//  [ ] The window's icon
+//  [ ] Mouse: the right and middle buttons, the wheel; touch
 #pragma once
 #include <libdecor.h>
 #include <wayland-client.h>

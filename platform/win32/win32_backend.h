@@ -12,25 +12,16 @@
 //   win32_timer.h, win32_dpi.h, win32_boxes.h: the alarms' timer, densities,
 //   help boxes
 //
-// Implemented features:
-//  - the timers' alarms (clock.h, TAlarm) on one waitable timer that the
-//    UI thread's sleep watches (win32_alarms.h): a worker arming a timer
-//    does not wake the UI thread, which wakes when the step is due
-//  - one window of the form's class (TForm1), sized by whole numbers for
-//    its monitor's density; the surface shown in its client area, at any
-//    size (maximised, fullscreen), by the core's view (scene_view.h),
-//    repainted from the last picture shown when Windows asks; fullscreen
-//    (F11, Alt+Return) as a borderless window over the monitor; its icons;
-//    keys through the input policy (input.h): typed characters, Return,
-//    Tab, Space, 4, 5 and 6 by their place and the arrows; the left mouse
-//    button, mapped to scene pixels by the view; gamepads through XInput
-//    (win32_pads.h)
-//  - help boxes: Windows' own message box, on a thread of its own, so that
-//    the game goes on behind it
-//  - the game going on inside Windows' own loops (a drag, a resize, the
-//    system menu), through the application's TLoopHost
-// Not implemented:
-//  - end signals: Windows sends a windowed program none
+// Features:
+//  [x] Window: one, of the form's class (TForm1), sized by whole numbers for its monitor's density (window_place.h); the scene shown in its client area at any size (maximised, fullscreen) by the core's view (scene_view.h), repainted from the last picture shown when Windows asks; its icons
+//  [x] Fullscreen: F11 and Alt+Return, as a borderless window over the monitor
+//  [x] Keys: 4, 5 and 6 by their place (top row or keypad), the arrows, Return, Tab, Space, Backspace, Escape, by scan code (win32_keys.h); typed characters
+//  [x] Mouse: the left button, mapped to the scene's pixels by the view
+//  [x] Gamepads: XInput (win32_pads.h)
+//  [x] Help boxes: Windows' own message box, on a thread of its own, so that the game goes on behind it
+//  [x] Exact waits and alarms (clock.h, TAlarm): one waitable timer that the UI thread's sleep watches (win32_alarms.h); a worker arming a timer does not wake the UI thread
+//  [x] The game going on inside Windows' own loops (a drag, a resize, the system menu), through the application's TLoopHost
+//  [ ] End signals: Windows sends a windowed program none
 #pragma once
 #include "win32.h"
 
