@@ -12,15 +12,12 @@ dir=${1:-build-address}
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=address >/dev/null
 cmake --build "$dir" -j2 --target kelvaro window_tests
 
-# On weston and mutter, whose frames libdecor draws itself. On KWin and
-# sway, which draw their own (server-side) frames, the leak check finds 80
-# to 240 bytes of libwayland-client's left at the game's end, in every
-# test, with no frame of the game's in the stack; they look like libdecor's
-# objects for such frames, but that is not proven yet.
+# fast_unwind_on_malloc=0: the libraries below the game keep no frame
+# pointers, so the quick unwinding stops in libwayland-client; a leak's
+# whole stack names the library that made it, as the suppressions need.
 # print_suppressions=0: the list of suppressed leaks would be more lines on
 # stderr, which the tests read.
-KELVARO_COMPOSITORS=${KELVARO_COMPOSITORS:-weston mutter} \
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0" \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   scripts/wayland-tests.sh "$dir"
