@@ -12,12 +12,11 @@ source scripts/lib.sh
 dir=${1:-build-address}
 build_sanitized "$dir" address kelvaro window_tests
 
-# On weston and mutter, whose frames libdecor draws itself. On KWin and
-# sway, which draw their own (server-side) frames, the leak check finds 80
-# to 240 bytes of libwayland-client's left at the game's end, in every
-# test, with no frame of the game's in the stack; they look like libdecor's
-# objects for such frames, but that is not proven yet.
+# fast_unwind_on_malloc=0: the libraries below the game keep no frame
+# pointers, so the quick unwinding stops in libwayland-client; a leak's
+# whole stack names the library that made it, as the suppressions need.
 # print_suppressions=0: the list of suppressed leaks would be more lines on
 # stderr, which the tests read.
 sanitizer_options print_suppressions=0
-KELVARO_COMPOSITORS=${KELVARO_COMPOSITORS:-weston mutter} scripts/wayland-tests.sh "$dir"
+export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+scripts/wayland-tests.sh "$dir"
