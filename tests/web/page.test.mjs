@@ -413,8 +413,9 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
     { name: 'a host without the headers, no service worker', url: () => bareServer.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }),
       says: /does not send the headers/ },
-    { name: 'opened as a file', url: () => pathToFileURL(path.join(site, 'index.html')).href,
-      says: /^This page was opened as a file.*any static web server, for example python3 -m http\.server 8000 run in this folder/ },
+    // kelvaro.html, the game in one file, is beside it: a link to it.
+    { name: 'opened as a file', url: () => pathToFileURL(path.join(site, 'index.html')).href, link: 'kelvaro.html',
+      says: /^This page was opened as a file.*kelvaro\.html, the whole game in one file beside it, plays opened as a file\. .*any static web server, for example python3 -m http\.server 8000 run in this folder/ },
     { name: 'a browser without WebAssembly threads', url: () => server.url,
       prepare: (page) => page.evaluateOnNewDocument(() => {
         const Memory = WebAssembly.Memory;
@@ -465,6 +466,10 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       assert.match(shown.text, c.says, c.name);
       assert.doesNotMatch(shown.text, /scripts\//, c.name);
       assert.equal(shown.canvasHidden, true, c.name);
+      if (c.link) {
+        const link = () => page.$eval('#message', (m) => m.querySelector('a')?.getAttribute('href') ?? null);
+        assert.equal(await waitForValue(link, c.link), c.link, c.name);
+      }
       // Wholly in the window, and in a small one a scroll away at most.
       const box = () => page.$eval('#message', (m) => { const r = m.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
       const window = { width: 1366, height: 657 };

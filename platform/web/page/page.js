@@ -14,16 +14,27 @@
   const fullscreen = document.getElementById('fullscreen');
   const turn = document.getElementById('turn');
   const message = document.getElementById('message');
+  // The block that holds the whole game's code on the page that plays
+  // opened as a file, kelvaro.html; on the site's own page, none.
+  const gameInPage = document.getElementById('kelvaro-one-file');
   let stopped = false;
 
-  // `text` is plain text; `example`, if given, is shown as code after it.
-  function say(text, example) {
+  // The sentence, in pieces: plain text, {code} shown as code, {link, text}
+  // a link to the address `link`.
+  function say(...pieces) {
     stopped = true;
-    message.textContent = text;
-    if (example) {
-      const code = message.appendChild(document.createElement('code'));
-      code.textContent = example.code;
-      message.appendChild(document.createTextNode(example.after));
+    message.textContent = '';
+    for (const piece of pieces) {
+      if (typeof piece === 'string') {
+        message.appendChild(document.createTextNode(piece));
+      } else if (piece.code) {
+        message.appendChild(document.createElement('code')).textContent = piece.code;
+      } else {
+        const link = message.appendChild(document.createElement('a'));
+        link.href = piece.link;
+        link.textContent = piece.text;
+        if (piece.newTab) [link.target, link.rel] = ['_blank', 'noopener'];
+      }
     }
     message.hidden = false;
     canvas.hidden = true;
@@ -169,13 +180,7 @@
 
   function saidWhyNotIsolated() {
     if (window.self !== window.top) {
-      say(frameNotIsolated);
-      const link = message.appendChild(document.createElement('a'));
-      link.href = location.href;
-      link.target = '_blank';
-      link.rel = 'noopener';
-      link.textContent = location.href;
-      message.appendChild(document.createTextNode('.'));
+      say(frameNotIsolated, { link: location.href, text: location.href, newTab: true }, '.');
       return true;
     }
     if (!window.isSecureContext) {
@@ -187,9 +192,11 @@
 
   // The service worker keeps the site for offline play; where the host
   // sends no isolation headers, it adds them, and the page reloads once
-  // under it.
+  // under it. In another site's frame it keeps nothing: offline play is for
+  // the game's own page, and a frame it cannot isolate; there it would only
+  // download every file a second time.
   function serviceWorker() {
-    if (!window.isSecureContext || !navigator.serviceWorker) return null;
+    if (!window.isSecureContext || !navigator.serviceWorker || window.self !== window.top) return null;
     return navigator.serviceWorker.register('service-worker.js');
   }
 
@@ -214,15 +221,35 @@
     }, () => say(headersMissing));
   }
 
+  // The site's page opened from the disk: its game comes from a web server,
+  // but kelvaro.html, the game in one file, plays opened as a file. Named,
+  // and once it is seen beside this page, a link to it.
+  function openedAsFile() {
+    const sentence = (oneFile) => say(
+      'This page was opened as a file, and the game it shows has to come from a web server; ',
+      oneFile, ', the whole game in one file beside it, plays opened as a file. ' +
+      'Or serve this folder with any static web server, for example ', { code: 'python3 -m http.server 8000' },
+      ' run in this folder, then open http://localhost:8000/ in the browser.');
+    sentence('kelvaro.html');
+    const beside = document.head.appendChild(document.createElement('link'));
+    beside.rel = 'preload';
+    beside.as = 'fetch';
+    beside.href = 'kelvaro.html';
+    beside.onload = () => sentence({ link: 'kelvaro.html', text: 'kelvaro.html' });
+  }
+
   function start() {
-    if (location.protocol === 'file:') {
-      say('This page was opened as a file, but the game has to come from a web server. ' +
-          'Serve this folder with any static web server, for example ',
-          { code: 'python3 -m http.server 8000', after: ' run in this folder, then open http://localhost:8000/ in the browser.' });
+    if (location.protocol === 'file:' && !gameInPage) {
+      openedAsFile();
       return;
     }
     if (typeof WebAssembly !== 'object') {
       say('This browser cannot run WebAssembly: open the game in a current Chrome, Edge, Firefox or Safari.');
+      return;
+    }
+    // The game in one file fetches nothing: no manifest, no service worker.
+    if (gameInPage) {
+      runGameInPage();
       return;
     }
     // The web app's manifest, from a web host only: a file's is refused.
@@ -250,8 +277,14 @@
       return;
     }
 
+    window.Module = gameModule();
+    loadGame();
+  }
+
+  // What the page tells the game's code as it starts, and hears from it.
+  function gameModule() {
     let lastError = '';
-    window.Module = {
+    return {
       onRuntimeInitialized: () => performance.mark('kelvaro-runtime'),
       print: (text) => console.log(text),
       printErr: (text) => {
@@ -267,7 +300,14 @@
               '. Reload the page to try again.');
       },
     };
-    loadGame();
+  }
+
+  // kelvaro.html: the game's code, its WebAssembly inside, is in the page.
+  function runGameInPage() {
+    window.Module = gameModule();
+    const script = document.createElement('script');
+    script.textContent = gameInPage.textContent;
+    document.body.appendChild(script);
   }
 
   // The game's code is fetched once: the page and every worker of the game
@@ -386,6 +426,9 @@
 
   function waitedInVain() {
     const seconds = (ms) => Math.round(ms / 1000);
+    if (gameInPage)
+      return `Kelvaro did not show its title picture within ${seconds(waits.total)} seconds of the page's start: ` +
+             'reload the page; if it happens again, restart the browser.';
     if (!window.crossOriginIsolated)
       return `Kelvaro waited ${seconds(waits.total)} seconds for its service worker, which stands in for headers this host does not send, ` +
              'and it did not start: reload the page to try again.';
