@@ -426,7 +426,7 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       }), says: /cannot run WebAssembly threads/ },
     { name: 'a browser without WebAssembly', url: () => server.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
-      says: /^This browser cannot run WebAssembly: open the game in a current/ },
+      says: /^WebAssembly, which the game is made of, is turned off in this browser .*: allow it for this page, or open the game in another browser\.$/ },
     { name: 'the game\'s files missing on the host', url: () => server.url,
       prepare: async (page) => {
         await page.setRequestInterception(true);

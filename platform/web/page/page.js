@@ -243,8 +243,12 @@
       openedAsFile();
       return;
     }
+    // A browser that runs this script (async functions, classes) is one of
+    // the last eight years, all of which run WebAssembly: where it is
+    // missing, it was turned off.
     if (typeof WebAssembly !== 'object') {
-      say('This browser cannot run WebAssembly: open the game in a current Chrome, Edge, Firefox or Safari.');
+      say('WebAssembly, which the game is made of, is turned off in this browser (as strict security settings do, ' +
+          'such as Safari\'s Lockdown Mode or Edge\'s enhanced security): allow it for this page, or open the game in another browser.');
       return;
     }
     // The game in one file fetches nothing: no manifest, no service worker.
