@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Kelvaro in a browser: builds the static site (WebAssembly with threads,
+# Kelvaro in a browser: builds the static site (WebAssembly with threads and without,
 # the page, the service worker, compressed copies) into build-web/site/, and
 # serves it on 127.0.0.1 with the isolation headers threads need.
 # Usage: scripts/web.sh [--build | --serve | --test | --screenshot [OUT.png] | --bench]
@@ -13,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
 build=build-web
+one_thread_build=build-web-one-thread  # the build without threads: a folder of its own
 site=$build/site
 
 sudo=""
@@ -49,9 +50,14 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
 build_site() {
   emcmake cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build $build -j2 --target kelvaro web_icons "$@"
+  # The same game without threads, for pages that cannot be isolated; and
+  # in one file, the WebAssembly inside the script.
+  emcmake cmake -S . -B $one_thread_build -DCMAKE_BUILD_TYPE=Release -DKELVARO_WEB_THREADS=OFF >/dev/null
+  cmake --build $one_thread_build -j2 --target kelvaro kelvaro_one_file
   rm -rf $site
   mkdir -p $site
   cp $build/app/kelvaro.js $build/app/kelvaro.wasm $build/app/kelvaro.worker.js $site/
+  cp $one_thread_build/app/kelvaro-one-thread.js $one_thread_build/app/kelvaro-one-thread.wasm $site/
   cp platform/web/page/{index.html,page.js,page.css,manifest.webmanifest,_headers} $site/
   # The icons, drawn by the build: the tab's before the game starts (the
   # same drawing as the window's) and the web app's.

@@ -193,13 +193,8 @@
     return navigator.serviceWorker.register('service-worker.js');
   }
 
-  function isolate(registration) {
-    const tried = sessionStorage.getItem('kelvaro-isolation-tried');
-    if (!registration || tried || navigator.serviceWorker.controller) {
-      sessionStorage.removeItem('kelvaro-isolation-tried');
-      say(headersMissing);
-      return;
-    }
+  // Where it cannot, the game plays without threads (`fallBack`).
+  function isolate(registration, fallBack) {
     sessionStorage.setItem('kelvaro-isolation-tried', '1');
     // The page loaded under it is isolated. (It takes over no page already
     // open: a game's threads started before and after it would differ.)
@@ -207,11 +202,11 @@
       const worker = r.installing || r.waiting || r.active;
       const ready = () => {
         if (worker.state === 'activated') location.reload();
-        if (worker.state === 'redundant') say(headersMissing);
+        if (worker.state === 'redundant') fallBack();
       };
       worker.addEventListener('statechange', ready);
       ready();
-    }, () => say(headersMissing));
+    }, fallBack);
   }
 
   function start() {
@@ -229,14 +224,23 @@
     const manifest = document.head.appendChild(document.createElement('link'));
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
-    if (!window.crossOriginIsolated) {
-      if (!saidWhyNotIsolated()) isolate(serviceWorker());
+    // The build was chosen in the page's head (index.html), which asked for its files.
+    if (window.KelvaroBuild === 'isolate') {
+      isolate(serviceWorker(), () => {
+        window.KelvaroBuild = 'one-thread';
+        window.KelvaroFiles = null;
+        run();
+      });
       return;
     }
-    // Isolated already: the service worker only keeps the site for offline
-    // play. It fetches and stores every file as it installs, so it starts
-    // once the title picture shows, when the page is idle, not beside the
-    // game's own start.
+    run();
+  }
+
+  // Either build: the service worker only keeps the site for offline play
+  // now. It fetches and stores every file as it installs, so it starts
+  // once the title picture shows, when the page is idle, not beside the
+  // game's own start.
+  function run() {
     window.KelvaroShown = () => {
       leaveKeptAddress();
       (window.requestIdleCallback || setTimeout)(() => {
@@ -245,10 +249,6 @@
       });
     };
     sessionStorage.removeItem('kelvaro-isolation-tried');
-    if (!threadsAvailable()) {
-      say(noThreads);
-      return;
-    }
 
     let lastError = '';
     window.Module = {
@@ -276,21 +276,25 @@
   // are on their way from the page's head already (index.html), a round
   // trip sooner than this script.
   function loadGame() {
-    const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure('kelvaro.js', 'did not run (' + e.message + ')'));
-    const [wasm, codeFile, workerFile] = window.KelvaroFiles;  // asked for by the page's head on an isolated page
+    // The build's files, as the page's head named them.
+    const names = window.KelvaroBuilds[window.KelvaroBuild];
+    const files = window.KelvaroFiles || names.map((name) => fetch(name, { cache: 'no-cache' }));
+    const [wasmName, codeName, workerName] = names;
+    const [wasm, codeFile, workerFile] = files;
+    const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure(codeName, 'did not run (' + e.message + ')'));
     Module.instantiateWasm = (imports, receive) => {
-      awaited('kelvaro.wasm', arrived('kelvaro.wasm', wasm).then((answer) => compileWasm(answer, imports)))
+      awaited(wasmName, arrived(wasmName, wasm).then((answer) => compileWasm(answer, imports)))
         .then((r) => receive(r.instance, r.module), failed);
       return {};
     };
-    const blob = (name, file) => awaited(name, arrived(name, file).then((r) => r.blob()));
-    Promise.all([blob('kelvaro.js', codeFile), blob('kelvaro.worker.js', workerFile)]).then(([code, worker]) => {
-      const workerUrl = URL.createObjectURL(worker);
+    const blob = (name, file) => (name ? awaited(name, arrived(name, file).then((r) => r.blob())) : Promise.resolve(null));
+    Promise.all([blob(codeName, codeFile), blob(workerName, workerFile)]).then(([code, worker]) => {
+      const workerUrl = worker && URL.createObjectURL(worker);
       Module.mainScriptUrlOrBlob = code;
-      Module.locateFile = (name) => (name === 'kelvaro.worker.js' ? workerUrl : new URL(name, location.href).href);
+      Module.locateFile = (name) => (name === workerName ? workerUrl : new URL(name, location.href).href);
       const script = document.createElement('script');
       script.src = URL.createObjectURL(code);
-      script.onerror = () => failed(new FileFailure('kelvaro.js', 'did not run'));
+      script.onerror = () => failed(new FileFailure(codeName, 'did not run'));
       document.body.appendChild(script);
     }, failed);
   }
@@ -386,7 +390,7 @@
 
   function waitedInVain() {
     const seconds = (ms) => Math.round(ms / 1000);
-    if (!window.crossOriginIsolated)
+    if (window.KelvaroBuild === 'isolate')
       return `Kelvaro waited ${seconds(waits.total)} seconds for its service worker, which stands in for headers this host does not send, ` +
              'and it did not start: reload the page to try again.';
     if (pendingFiles.size || !lastByteAt) {
