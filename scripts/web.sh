@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Kelvaro in a browser: builds the static site (WebAssembly with threads,
-# the page, the service worker, compressed copies) into build-web/site/, the
-# game in one file that plays opened from the disk (build-web/kelvaro.html)
-# and the site as a zip for game portals (build-web/kelvaro-VERSION-html5.zip),
-# and serves the site on 127.0.0.1 with the isolation headers threads need.
+# Kelvaro in a browser: builds the static site (WebAssembly with threads and
+# without, the page, the service worker, compressed copies) into
+# build-web/site/, the game in one file that plays opened from the disk
+# (build-web/kelvaro.html) and the site as a zip for game portals
+# (build-web/kelvaro-VERSION-html5.zip), and serves the site on 127.0.0.1
+# with the isolation headers threads need.
 # Usage: scripts/web.sh [--build | --serve | --test | --screenshot [OUT.png] | --bench]
 #   (none)        build, then serve and print the address
 #   --build       install what is missing and build build-web/site/, the one file and the zip
@@ -15,6 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
 build=build-web
+one_thread_build=build-web-one-thread  # the build without threads: a folder of its own
 site=$build/site
 
 sudo=""
@@ -51,9 +53,14 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
 build_site() {
   emcmake cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build $build -j2 --target kelvaro web_icons "$@"
+  # The same game without threads, for pages that cannot be isolated; and
+  # in one file, the WebAssembly inside the script.
+  emcmake cmake -S . -B $one_thread_build -DCMAKE_BUILD_TYPE=Release -DKELVARO_WEB_THREADS=OFF >/dev/null
+  cmake --build $one_thread_build -j2 --target kelvaro kelvaro_one_file
   rm -rf $site
   mkdir -p $site
   cp $build/app/kelvaro.js $build/app/kelvaro.wasm $build/app/kelvaro.worker.js $site/
+  cp $one_thread_build/app/kelvaro-one-thread.js $one_thread_build/app/kelvaro-one-thread.wasm $site/
   cp platform/web/page/{index.html,page.js,page.css,manifest.webmanifest,_headers} $site/
   # The icons, drawn by the build: the tab's before the game starts (the
   # same drawing as the window's) and the web app's.
@@ -94,7 +101,7 @@ compress_site() {
 # A copy beside the site's page, whose sentence opened from the disk links
 # to it. (After the service worker's list: a host's visitors play the site.)
 build_one_file_page() {
-  node scripts/web-one-file.mjs platform/web/page $site/favicon.png build-web-one-thread/app/kelvaro-one-file.js $build/kelvaro.html
+  node scripts/web-one-file.mjs platform/web/page $site/favicon.png $one_thread_build/app/kelvaro-one-file.js $build/kelvaro.html
   cp $build/kelvaro.html $site/
   echo "Built $build/kelvaro.html ($(stat -c %s $build/kelvaro.html) bytes): it plays opened as a file."
 }
@@ -146,5 +153,5 @@ case "$mode" in
     node bench/web_measure.mjs
     ;;
   "") install_deps; build_site; exec node scripts/web-serve.mjs $site ;;
-  *) sed -n '2,14p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,15p' "$0" >&2; exit 2 ;;
 esac

@@ -49,8 +49,6 @@
 //    the game with the page
 //  - the right and middle mouse buttons, the mouse wheel, keys beyond those
 //    above
-#include <emscripten/threading.h>
-
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -63,6 +61,7 @@
 #include "web.h"
 #include "web_frame_share.h"
 #include "web_page_link.h"
+#include "web_wait.h"
 
 namespace {
 
@@ -85,6 +84,7 @@ public:
     // A browser's new thread loads the whole game's code first: the first
     // frame comes sooner without the workers starting beside it.
     bool ThreadsWaitForFirstFrame() const override { return true; }
+    TFiberMaker Fibers() const override { return WorkerFibers(); }
 
     // The page, which the game need not wait for; the first frame, which
     // sizes the picture, is the application's first Present.
@@ -154,7 +154,7 @@ public:
                 ms = double(left) / 1000.0;
             }
             // Returns at once if a push or a wake came since `seen`.
-            emscripten_futex_wait(&link.signal, seen, ms);
+            SleepOnWord(link.signal, seen, ms);
         }
     }
 

@@ -28,14 +28,16 @@ const noFirefox = fs.existsSync(firefoxBinary) ? false : `${firefoxBinary} is no
 const noWebKit = webkitMissing();
 const name = 'kelvaro.test';  // a host by name, over plain http://: not a secure page
 
-// The hosts, by name: the site, the portal's zip unpacked with the headers
-// and without, and the portals' pages, isolated and not.
+// The hosts, by name: the site with the isolation headers and without, the
+// portal's zip unpacked with them and without, and the portals' pages,
+// isolated and not.
 const hosts = {};
 let unpacked, chromium, firefox, x;
 before(async () => {
   unpacked = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaro-portal-'));
   execFileSync('unzip', ['-q', zip, '-d', unpacked]);
   hosts.game = await startServer(site);
+  hosts.bareGame = await startServer(site, { isolation: false });
   // The portal's copy: with the isolation a portal's SharedArrayBuffer
   // option gives its frame's files, and without.
   hosts.zipGame = await startServer(unpacked);
@@ -70,11 +72,14 @@ const cases = [
   { browser: 'Chromium', where: 'a portal\'s isolated page, in a cross-origin frame', at: inFrame('portal', 'zipGame'), build: 'threads' },
   { browser: 'Firefox', where: 'a portal\'s isolated page, in a cross-origin frame', at: inFrame('portal', 'zipGame', '127.0.0.1'), build: 'threads' },
   { browser: 'WebKit', where: 'a portal\'s isolated page, in a cross-origin frame', at: inFrame('portal', 'zipGame'), build: 'threads' },
-  { browser: 'Chromium', where: `a plain http:// host under a name, ${name}`, at: own('game', name), build: 'one thread' },
-  { browser: 'WebKit', threads: false, where: 'its own isolated site, without SharedArrayBuffer', at: own('game'), build: 'one thread' },
-  { browser: 'Chromium', where: 'a portal\'s page without isolation headers, in a cross-origin frame', at: inFrame('barePortal', 'bareZipGame'), build: 'one thread' },
-  { browser: 'Firefox', where: 'a portal\'s page without isolation headers, in a cross-origin frame', at: inFrame('barePortal', 'bareZipGame', '127.0.0.1'), build: 'one thread' },
-  { browser: 'WebKit', where: 'a portal\'s page without isolation headers, in a cross-origin frame', at: inFrame('barePortal', 'bareZipGame'), build: 'one thread' },
+  // Chromium says in the console that it ignores the headers there.
+  { browser: 'Chromium', where: `a plain http:// host under a name, ${name}, with the isolation headers`, at: own('game', name), build: 'one-thread',
+    browserSays: /^console error: The Cross-Origin-Opener-Policy header has been ignored, because the URL's origin was untrustworthy/ },
+  { browser: 'Chromium', where: `a plain http:// host under a name, ${name}, without the headers`, at: own('bareGame', name), build: 'one-thread' },
+  { browser: 'WebKit', threads: false, where: 'its own isolated site, without SharedArrayBuffer', at: own('game'), build: 'one-thread' },
+  { browser: 'Chromium', where: 'a portal\'s page without isolation headers, in a cross-origin frame', at: inFrame('barePortal', 'bareZipGame'), build: 'one-thread' },
+  { browser: 'Firefox', where: 'a portal\'s page without isolation headers, in a cross-origin frame', at: inFrame('barePortal', 'bareZipGame', '127.0.0.1'), build: 'one-thread' },
+  { browser: 'WebKit', where: 'a portal\'s page without isolation headers, in a cross-origin frame', at: inFrame('barePortal', 'bareZipGame'), build: 'one-thread' },
   { browser: 'Chromium', where: 'kelvaro.html opened from the disk', at: oneFile, build: 'one file' },
   { browser: 'Firefox', where: 'kelvaro.html opened from the disk', at: oneFile, build: 'one file' },
   { browser: 'WebKit', where: 'kelvaro.html opened from the disk', at: oneFile, build: 'one file' },
@@ -86,12 +91,12 @@ const said = "document.getElementById('message').hidden || document.getElementBy
 const firstFrameAt = "performance.timeOrigin + performance.getEntriesByName('kelvaro-first-frame')[0].startTime";
 const fetched = "performance.getEntriesByType('resource').map((e) => e.name)";
 
-// Which build the game's host sent until the first frame (the service
-// worker, which fetches every file of the site, starts after it).
-function buildServed(server, until) {
-  const early = new Set(server.served.filter((s) => s.at < until).map((s) => s.path));
+// Which build the game's host sent from `since` until the first frame (the
+// service worker, which fetches every file of the site, starts after it).
+function buildServed(server, since, until) {
+  const early = new Set(server.served.filter((s) => s.at >= since && s.at < until).map((s) => s.path));
   const threads = early.has('/kelvaro.wasm'), oneThread = early.has('/kelvaro-one-thread.wasm');
-  if (threads !== oneThread) return threads ? 'threads' : 'one thread';
+  if (threads !== oneThread) return threads ? 'threads' : 'one-thread';
   return `both or neither: ${[...early].join(' ')}`;
 }
 
@@ -140,12 +145,13 @@ async function openWebKit(c) {
 for (const c of cases) {
   const missing = c.browser === 'Firefox' ? noFirefox : c.browser === 'WebKit' ? noWebKit : false;
   test(`${c.browser}, ${c.where}: the ${c.build} build plays`, { skip: missing }, async () => {
+    const since = Date.now();
     const opened = c.browser === 'WebKit' ? await openWebKit(c) : await openPuppeteer(c.browser === 'Firefox' ? firefox : chromium, c);
     try {
       const { player } = opened;
       assert.equal(await player.value(said), true, 'the page said why the game cannot play');
       const server = c.at.host();
-      if (server) assert.equal(buildServed(server, await player.value(firstFrameAt)), c.build);
+      if (server) assert.equal(buildServed(server, since, await player.value(firstFrameAt)), c.build);
       else assert.deepEqual((await player.value(fetched)).filter((url) => !/^(data|blob):/.test(url)), [], 'the one file fetched');
       await playSteps(player);
       await submarineCrosses(player);
@@ -155,7 +161,7 @@ for (const c of cases) {
         const worker = c.keptOffline ? ['service-worker.js'] : [];
         assert.deepEqual(await player.waitFor('registered.length === arg.length && registered', worker), worker);
       }
-      assert.deepEqual(opened.problems(), []);
+      assert.deepEqual(opened.problems().filter((p) => !c.browserSays?.test(p)), []);
     } finally {
       await opened.close();
     }

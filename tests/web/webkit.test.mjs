@@ -4,8 +4,8 @@
 // open and close, on a host without the isolation headers or sending the
 // WebAssembly with another type too, and in a frame of another site's
 // isolated page; half an upload plays the version kept at the last visit;
-// a WebKit that cannot run threads, and a page without its script, say so
-// in words.
+// a page without its script says so in words. (WebKit without
+// SharedArrayBuffer plays the one-thread build: anywhere.test.mjs.)
 // Skipped where WebKitWebDriver, MiniBrowser or Xvfb is not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -107,19 +107,6 @@ test('WebKit plays it in a cross-origin frame of an isolated portal page: a clic
     await webkit.frame(0);
     await gameShown(webkit);
     await playSteps(webkitPlayer(webkit, frame));
-  } finally {
-    await webkit.close();
-  }
-});
-
-test('a WebKit that cannot run threads says so in words', { skip: missing }, async () => {
-  const webkit = await startWebKit(x.display, { threads: false });
-  try {
-    await webkit.go(server.url);
-    const said = await webkit.waitFor("!document.getElementById('message').hidden && document.getElementById('message').textContent");
-    assert.equal(said, 'This browser cannot run WebAssembly threads, which the game needs: ' +
-                       'open it in a current Chrome, Edge, Firefox or Safari.');
-    assert.equal(await webkit.run("return getComputedStyle(document.getElementById('game')).display"), 'none');
   } finally {
     await webkit.close();
   }

@@ -33,7 +33,6 @@
         const link = message.appendChild(document.createElement('a'));
         link.href = piece.link;
         link.textContent = piece.text;
-        if (piece.newTab) [link.target, link.rel] = ['_blank', 'noopener'];
       }
     }
     message.hidden = false;
@@ -147,49 +146,6 @@
 
   // ---- Starting the game ---------------------------------------------------
 
-  function threadsAvailable() {
-    try {
-      const memory = new WebAssembly.Memory({initial: 1, maximum: 1, shared: true});
-      return memory.buffer instanceof SharedArrayBuffer;
-    } catch (e) {
-      return false;
-    }
-  }
-
-  const noThreads =
-    'This browser cannot run WebAssembly threads, which the game needs: ' +
-    'open it in a current Chrome, Edge, Firefox or Safari.';
-  const headersMissing =
-    'This web host does not send the headers the game needs to run its threads ' +
-    '(Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp), ' +
-    'and the service worker that stands in for them could not start: ' +
-    'serve the game from a host that sends them, over HTTPS or from localhost.';
-
-  // Where the page is not isolated and no service worker can make it so,
-  // the one cause, said: a frame is isolated only by the page around it,
-  // and a page that is not secure gets no service worker, and its headers
-  // count for nothing.
-  const frameNotIsolated =
-    'The page that shows this game in a frame does not let it run its threads: ' +
-    'that page must send Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp ' +
-    'and give the frame allow="cross-origin-isolated"; or play the game on a page of its own: ';
-  const notSecure = () =>
-    'This page came over plain http:// from ' + location.host + ', which browsers do not count as secure, ' +
-    'and they run the game\'s threads only on a secure page: open it over https://, ' +
-    'or from localhost on the computer that serves it.';
-
-  function saidWhyNotIsolated() {
-    if (window.self !== window.top) {
-      say(frameNotIsolated, { link: location.href, text: location.href, newTab: true }, '.');
-      return true;
-    }
-    if (!window.isSecureContext) {
-      say(notSecure());
-      return true;
-    }
-    return false;
-  }
-
   // The service worker keeps the site for offline play; where the host
   // sends no isolation headers, it adds them, and the page reloads once
   // under it. In another site's frame it keeps nothing: offline play is for
@@ -200,13 +156,8 @@
     return navigator.serviceWorker.register('service-worker.js');
   }
 
-  function isolate(registration) {
-    const tried = sessionStorage.getItem('kelvaro-isolation-tried');
-    if (!registration || tried || navigator.serviceWorker.controller) {
-      sessionStorage.removeItem('kelvaro-isolation-tried');
-      say(headersMissing);
-      return;
-    }
+  // Where it cannot, the game plays without threads (`fallBack`).
+  function isolate(registration, fallBack) {
     sessionStorage.setItem('kelvaro-isolation-tried', '1');
     // The page loaded under it is isolated. (It takes over no page already
     // open: a game's threads started before and after it would differ.)
@@ -214,11 +165,11 @@
       const worker = r.installing || r.waiting || r.active;
       const ready = () => {
         if (worker.state === 'activated') location.reload();
-        if (worker.state === 'redundant') say(headersMissing);
+        if (worker.state === 'redundant') fallBack();
       };
       worker.addEventListener('statechange', ready);
       ready();
-    }, () => say(headersMissing));
+    }, fallBack);
   }
 
   // The site's page opened from the disk: its game comes from a web server,
@@ -260,14 +211,23 @@
     const manifest = document.head.appendChild(document.createElement('link'));
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
-    if (!window.crossOriginIsolated) {
-      if (!saidWhyNotIsolated()) isolate(serviceWorker());
+    // The build was chosen in the page's head (index.html), which asked for its files.
+    if (window.KelvaroBuild === 'isolate') {
+      isolate(serviceWorker(), () => {
+        window.KelvaroBuild = 'one-thread';
+        window.KelvaroFiles = null;
+        run();
+      });
       return;
     }
-    // Isolated already: the service worker only keeps the site for offline
-    // play. It fetches and stores every file as it installs, so it starts
-    // once the title picture shows, when the page is idle, not beside the
-    // game's own start.
+    run();
+  }
+
+  // Either build: the service worker only keeps the site for offline play
+  // now. It fetches and stores every file as it installs, so it starts
+  // once the title picture shows, when the page is idle, not beside the
+  // game's own start.
+  function run() {
     window.KelvaroShown = () => {
       leaveKeptAddress();
       (window.requestIdleCallback || setTimeout)(() => {
@@ -276,11 +236,6 @@
       });
     };
     sessionStorage.removeItem('kelvaro-isolation-tried');
-    if (!threadsAvailable()) {
-      say(noThreads);
-      return;
-    }
-
     window.Module = gameModule();
     loadGame();
   }
@@ -320,21 +275,25 @@
   // are on their way from the page's head already (index.html), a round
   // trip sooner than this script.
   function loadGame() {
-    const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure('kelvaro.js', 'did not run (' + e.message + ')'));
-    const [wasm, codeFile, workerFile] = window.KelvaroFiles;  // asked for by the page's head on an isolated page
+    // The build's files, as the page's head named them.
+    const names = window.KelvaroBuilds[window.KelvaroBuild];
+    const files = window.KelvaroFiles || names.map((name) => fetch(name, { cache: 'no-cache' }));
+    const [wasmName, codeName, workerName] = names;
+    const [wasm, codeFile, workerFile] = files;
+    const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure(codeName, 'did not run (' + e.message + ')'));
     Module.instantiateWasm = (imports, receive) => {
-      awaited('kelvaro.wasm', arrived('kelvaro.wasm', wasm).then((answer) => compileWasm(answer, imports)))
+      awaited(wasmName, arrived(wasmName, wasm).then((answer) => compileWasm(answer, imports)))
         .then((r) => receive(r.instance, r.module), failed);
       return {};
     };
-    const blob = (name, file) => awaited(name, arrived(name, file).then((r) => r.blob()));
-    Promise.all([blob('kelvaro.js', codeFile), blob('kelvaro.worker.js', workerFile)]).then(([code, worker]) => {
-      const workerUrl = URL.createObjectURL(worker);
+    const blob = (name, file) => (name ? awaited(name, arrived(name, file).then((r) => r.blob())) : Promise.resolve(null));
+    Promise.all([blob(codeName, codeFile), blob(workerName, workerFile)]).then(([code, worker]) => {
+      const workerUrl = worker && URL.createObjectURL(worker);
       Module.mainScriptUrlOrBlob = code;
-      Module.locateFile = (name) => (name === 'kelvaro.worker.js' ? workerUrl : new URL(name, location.href).href);
+      Module.locateFile = (name) => (name === workerName ? workerUrl : new URL(name, location.href).href);
       const script = document.createElement('script');
       script.src = URL.createObjectURL(code);
-      script.onerror = () => failed(new FileFailure('kelvaro.js', 'did not run'));
+      script.onerror = () => failed(new FileFailure(codeName, 'did not run'));
       document.body.appendChild(script);
     }, failed);
   }
@@ -433,7 +392,7 @@
     if (gameInPage)
       return `Kelvaro did not show its title picture within ${seconds(waits.total)} seconds of the page's start: ` +
              'reload the page; if it happens again, restart the browser.';
-    if (!window.crossOriginIsolated)
+    if (window.KelvaroBuild === 'isolate')
       return `Kelvaro waited ${seconds(waits.total)} seconds for its service worker, which stands in for headers this host does not send, ` +
              'and it did not start: reload the page to try again.';
     if (pendingFiles.size || !lastByteAt) {
