@@ -18,7 +18,10 @@
 //    a browser already running, each in a fresh context whose window has
 //    gone quiet: on the local host, and on a slow line.
 // Settings (environment): KELVARO_SITE (the site measured, default
-// build-web/site), BENCH_BEFORE_SITE (a site to set beside it), CHROMIUM,
+// build-web/site), BENCH_BEFORE_SITE (a site to set beside it),
+// BENCH_ONE_THREAD=1 (the same site also as a page that cannot be isolated
+// gets it: plain http:// under a host name, no isolation headers, so the
+// build without threads), CHROMIUM,
 // BENCH_RUNS (rounds, default 3), BENCH_DESKTOP (the desktop binary,
 // default build/app/kelvaro; "" skips it).
 import fs from 'node:fs';
@@ -32,6 +35,10 @@ const runs = Number(process.env.BENCH_RUNS || 3);
 const desktop = process.env.BENCH_DESKTOP ?? path.join(root, 'build/app/kelvaro');
 const builds = [['after', site]];
 if (process.env.BENCH_BEFORE_SITE) builds.unshift(['before', process.env.BENCH_BEFORE_SITE]);
+if (process.env.BENCH_ONE_THREAD) builds.push(['one thread', site, { isolation: false }]);
+// A host name for 127.0.0.1 that the browser counts as not secure.
+const plainHost = 'kelvaro.test';
+const browserArgs = [`--host-resolver-rules=MAP ${plainHost} 127.0.0.1`];
 const log = (text) => process.stderr.write(`[web bench] ${text}\n`);
 const median = (values) => {
   const v = values.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
@@ -115,7 +122,7 @@ const silverAt = 'looks.find(385, [192, 192, 192])';
 const markMs = (page, name) => page.evaluate((n) => performance.getEntriesByName(n)[0]?.startTime, name);
 
 async function measureGame(server) {
-  const browser = await launch();
+  const browser = await launch(browserArgs);
   try {
     const page = await openPage(browser);
     await page.evaluateOnNewDocument(instrument);
@@ -175,7 +182,7 @@ async function measureGame(server) {
 // The floor is the bare canvas page's first paint in the same browser.
 // `line` (optional): the network conditions, as Chromium's devtools take them.
 async function firstFrames(url, floorUrl, line, times) {
-  const browser = await launch();
+  const browser = await launch(browserArgs);
   const one = async (target, read) => {
     const context = await browser.createBrowserContext();
     try {
@@ -308,7 +315,10 @@ async function attempt(measure, empty) {
 }
 
 const servers = {};
-for (const [name, folder] of builds) servers[name] = await startServer(folder);
+for (const [name, folder, options] of builds) {
+  servers[name] = await startServer(folder, options);
+  if (options && !options.isolation) servers[name].url = servers[name].url.replace('127.0.0.1', plainHost);
+}
 const floorServer = await startServer(path.join(root, 'bench'));
 const rounds = [];
 try {

@@ -407,22 +407,22 @@ test('the page says what the game is and how to play it, with a loading sign unt
 
 test('each bad start plays anyway or says in one sentence what to do', async () => {
   const cases = [
-    { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: true },
-    { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: true },
-    { name: 'the WebAssembly sent as application/octet-stream', url: () => octetServer.url, plays: true },
-    { name: 'a host without the headers, no service worker', url: () => bareServer.url,
+    { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: 'threads' },
+    { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: 'threads' },
+    { name: 'the WebAssembly sent as application/octet-stream', url: () => octetServer.url, plays: 'threads' },
+    { name: 'a host without the headers, no service worker: without threads', url: () => bareServer.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }),
-      says: /does not send the headers/ },
+      plays: 'one-thread' },
     { name: 'opened as a file', url: () => pathToFileURL(path.join(site, 'index.html')).href,
       says: /^This page was opened as a file.*any static web server, for example python3 -m http\.server 8000 run in this folder/ },
-    { name: 'a browser without WebAssembly threads', url: () => server.url,
+    { name: 'a browser without WebAssembly threads: without them', url: () => server.url,
       prepare: (page) => page.evaluateOnNewDocument(() => {
         const Memory = WebAssembly.Memory;
         WebAssembly.Memory = function(descriptor) {
           if (descriptor.shared) throw new TypeError('shared memory is not supported');
           return new Memory(descriptor);
         };
-      }), says: /cannot run WebAssembly threads/ },
+      }), plays: 'one-thread' },
     { name: 'a browser without WebAssembly', url: () => server.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
       says: /^This browser cannot run WebAssembly: open the game in a current/ },
@@ -455,7 +455,7 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
     await page.goto(c.url());
     if (c.plays) {
       await page.waitForSelector('body.playing', { timeout: deadline });
-      assert.equal(await page.evaluate(() => crossOriginIsolated), true, c.name);
+      assert.equal(await page.evaluate(() => KelvaroBuild), c.plays, c.name);
     } else if (c.noscript) {
       assert.match(await page.evaluate(() => document.body.innerText), c.noscript, c.name);
       assert.equal(await page.$eval('body', (b) => b.classList.contains('playing')), false, c.name);

@@ -4,8 +4,8 @@
 // open and close, on a host without the isolation headers or sending the
 // WebAssembly with another type too, and in a frame of another site's
 // isolated page; half an upload plays the version kept at the last visit;
-// a WebKit that cannot run threads, and a page without its script, say so
-// in words.
+// a WebKit that cannot run threads plays the build without them; a page
+// without its script says so in words.
 // Skipped where WebKitWebDriver, MiniBrowser or Xvfb is not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -141,14 +141,15 @@ test('WebKit plays it in a cross-origin frame of an isolated portal page: a clic
   }
 });
 
-test('a WebKit that cannot run threads says so in words', { skip: missing }, async () => {
+test('a WebKit that cannot run threads plays the build without them', { skip: missing }, async () => {
   const webkit = await startWebKit(x.display, { threads: false });
   try {
-    await webkit.go(server.url);
-    const said = await webkit.waitFor("!document.getElementById('message').hidden && document.getElementById('message').textContent");
-    assert.equal(said, 'This browser cannot run WebAssembly threads, which the game needs: ' +
-                       'open it in a current Chrome, Edge, Firefox or Safari.');
-    assert.equal(await webkit.run("return getComputedStyle(document.getElementById('game')).display"), 'none');
+    await openGame(webkit, server.url);
+    assert.equal(await webkit.run('return KelvaroBuild'), 'one-thread');
+    await webkit.keys('x');
+    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
+    await webkit.keys('6');
+    await webkit.waitFor(hullAt, ship + 10);
   } finally {
     await webkit.close();
   }
