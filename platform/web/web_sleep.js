@@ -5,15 +5,17 @@ mergeInto(LibraryManager.library, {
   $KelvaroSleep: {
     wake: null,     // ends the sleep under way, if any
     channel: null,  // a zero wait: a message to itself, not a clamped timer
+    late: 1,        // how late a timer rings, in ms, as lately seen
   },
 
   kelvaro_sleep__deps: ['$KelvaroSleep'],
   kelvaro_sleep: function(ms) {
     return Asyncify.handleSleep(function(wakeUp) {
-      var sleep = KelvaroSleep, timer = null;
-      // A timer rings late by up to a millisecond or so, and once nested
-      // it never rings sooner than 4 ms: it is aimed a little short, and
-      // the rest is waited out by messages to itself, which come at once.
+      var sleep = KelvaroSleep, timer = null, aimedAt = null;
+      // A timer counts whole milliseconds, rings late by up to one or so,
+      // and once nested never sooner than 4 ms: it is aimed short by its
+      // lateness as lately seen, and what is left is waited out by
+      // messages to itself, which come at once but keep the processor busy.
       var due = performance.now() + ms;
       function end() {
         if (sleep.wake !== end) return;
@@ -24,10 +26,17 @@ mergeInto(LibraryManager.library, {
       function check() {
         timer = null;
         if (sleep.wake !== end) return;
-        var left = due - performance.now();
+        var now = performance.now(), left = due - now;
+        if (aimedAt !== null) sleep.late = 0.8 * sleep.late + 0.2 * Math.min(4, Math.max(0, now - aimedAt));
+        aimedAt = null;
         if (left <= 0) return end();
-        if (left > 4) timer = setTimeout(check, left - 2);
-        else sleep.channel.port2.postMessage(0);
+        var delay = Math.round(left - sleep.late);
+        if (delay >= 4) {
+          aimedAt = now + delay;
+          timer = setTimeout(check, delay);
+        } else {
+          sleep.channel.port2.postMessage(0);
+        }
       }
       if (!sleep.channel) {
         sleep.channel = new MessageChannel();
