@@ -306,7 +306,8 @@ export const lane = 'looks.find(385, [192, 192, 192], 900) >= 0 && looks.find(38
 export async function submarineCrosses(player) {
   const [cameAt, since] = await player.waitFor(`(${lane}) && [${lane}, performance.now()]`, null, deadline + 6000);
   assert.ok(since >= 5900, `a submarine came ${since} ms after the page's start`);
-  const later = await player.waitFor('looks.find(385, [192, 192, 192]) >= 0 && looks.find(385, [192, 192, 192]) < arg - 60 && looks.find(385, [192, 192, 192])', cameAt);
+  // Any later look while it is in the sea: a frame's looks may come slowly.
+  const later = await player.waitFor('looks.find(385, [192, 192, 192]) >= 0 && looks.find(385, [192, 192, 192]) < arg - 5 && looks.find(385, [192, 192, 192])', cameAt);
   // Where the scene is scaled smoothly, a place is read within a pixel.
   const off = (cameAt - later) % 6, slack = (await player.value('looks.crisp()')) ? 0 : 1;
   assert.ok(Math.min(off, 6 - off) <= slack, `from ${cameAt} to ${later}`);

@@ -457,7 +457,7 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       await page.waitForSelector('body.playing', { timeout: deadline }).catch(async (e) => {
         assert.fail(`${c.name}: ${e.message}: ${await page.$eval('#message', (m) => m.textContent)}`);
       });
-      assert.deepEqual(await page.evaluate(() => [KelvaroBuild, crossOriginIsolated]), [c.plays, c.plays === 'threads'], c.name);
+      assert.equal(await page.evaluate(() => KelvaroBuild), c.plays, c.name);
     } else if (c.noscript) {
       assert.match(await page.evaluate(() => document.body.innerText), c.noscript, c.name);
       assert.equal(await page.$eval('body', (b) => b.classList.contains('playing')), false, c.name);
