@@ -150,6 +150,7 @@ case "$mode" in
   --bench)
     install_deps
     build_site
+    build_one_file_page
     node bench/web_measure.mjs
     ;;
   "") install_deps; build_site; exec node scripts/web-serve.mjs $site ;;
