@@ -9,8 +9,11 @@
 //    60x20 rectangles of a 1073x721 canvas at the game's frame rate in the
 //    same round; what any canvas page costs this browser for those frames;
 //  - a blank page: the browser's own memory and its own idle;
-//  - the game (and, with BENCH_BEFORE_SITE, another build of it, the two
-//    alternating): its step periods
+//  - the game, its two builds in turn, alternating: with threads, on the
+//    site's isolated host; and the one-thread build, on the same site
+//    under a host name over plain http://, which is no secure page, so
+//    the page cannot be isolated (and, with BENCH_BEFORE_SITE, another
+//    site's threads): its step periods
 //    from positions read on the canvas, key to the frame that shows it,
 //    processor share with nothing moving and while a submarine crosses,
 //    and memory while it plays;
@@ -30,8 +33,17 @@ import { browserPids } from './browser_processes.mjs';
 
 const runs = Number(process.env.BENCH_RUNS || 3);
 const desktop = process.env.BENCH_DESKTOP ?? path.join(root, 'build/app/kelvaro');
-const builds = [['after', site]];
-if (process.env.BENCH_BEFORE_SITE) builds.unshift(['before', process.env.BENCH_BEFORE_SITE]);
+// Each build measured: [name, the site, its files a visit downloads, how
+// the page is opened on its host].
+const benchHost = 'kelvaro-bench.test';
+const page = ['index.html', 'page.js', 'page.css', 'favicon.png'];
+const threadFiles = [...page, 'kelvaro.js', 'kelvaro.wasm', 'kelvaro.worker.js'];
+const builds = [['threads', site, threadFiles, (server) => server.url],
+                ['one thread', site, [...page, 'kelvaro-one-thread.js', 'kelvaro-one-thread.wasm'],
+                 (server) => `http://${benchHost}:${server.port}/`]];
+if (process.env.BENCH_BEFORE_SITE) builds.unshift(['before', process.env.BENCH_BEFORE_SITE, threadFiles, (server) => server.url]);
+// Every browser finds the plain http:// host by its name.
+const launchHere = () => launch([`--host-resolver-rules=MAP ${benchHost} 127.0.0.1`]);
 const log = (text) => process.stderr.write(`[web bench] ${text}\n`);
 const median = (values) => {
   const v = values.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
@@ -114,12 +126,12 @@ function instrument() {
 const silverAt = 'looks.find(385, [192, 192, 192])';
 const markMs = (page, name) => page.evaluate((n) => performance.getEntriesByName(n)[0]?.startTime, name);
 
-async function measureGame(server) {
-  const browser = await launch();
+async function measureGame(url) {
+  const browser = await launchHere();
   try {
     const page = await openPage(browser);
     await page.evaluateOnNewDocument(instrument);
-    await play(page, server.url);
+    await play(page, url);
     const figures = {};
     log('  start: ' + (await Promise.all(['kelvaro-runtime', 'kelvaro-window', 'kelvaro-first-frame']
       .map(async (name) => `${name.slice(8)} ${(await markMs(page, name))?.toFixed(0)} ms`))).join(', '));
@@ -175,7 +187,7 @@ async function measureGame(server) {
 // The floor is the bare canvas page's first paint in the same browser.
 // `line` (optional): the network conditions, as Chromium's devtools take them.
 async function firstFrames(url, floorUrl, line, times) {
-  const browser = await launch();
+  const browser = await launchHere();
   const one = async (target, read) => {
     const context = await browser.createBrowserContext();
     try {
@@ -225,7 +237,7 @@ const slowLine = { latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput
 
 // The bare canvas page at `fps` (0: a page where nothing changes).
 async function measureFloor(floorServer, fps) {
-  const browser = await launch();
+  const browser = await launchHere();
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 1200, height: 800 });
@@ -242,7 +254,7 @@ async function measureFloor(floorServer, fps) {
 }
 
 async function measureBlank() {
-  const browser = await launch();
+  const browser = await launchHere();
   try {
     await (await browser.newPage()).goto('about:blank');
     await sleep(5000);  // a browser just started settles for a few seconds
@@ -285,15 +297,15 @@ async function measureDesktop() {
   }
 }
 
-function siteSize(folder) {
+// The files' size, raw and gzipped, in KB.
+function size(folder, files) {
   let raw = 0, gzipped = 0;
-  for (const name of fs.readdirSync(folder)) {
-    if (/\.(gz|br)$/.test(name)) continue;  // the host's compressed copies
+  for (const name of files) {
     const body = fs.readFileSync(path.join(folder, name));
     raw += body.length;
     gzipped += zlib.gzipSync(body, { level: 9 }).length;
   }
-  return { raw, gzipped };
+  return `${(raw / 1024).toFixed(0)} KB / ${(gzipped / 1024).toFixed(0)} KB`;
 }
 
 // A measurement that fails (a deadline passed on a very busy machine) is
@@ -307,8 +319,11 @@ async function attempt(measure, empty) {
   }
 }
 
-const servers = {};
-for (const [name, folder] of builds) servers[name] = await startServer(folder);
+const servers = {}, urls = {};
+for (const [name, folder, , open] of builds) {
+  servers[name] = await startServer(folder);
+  urls[name] = open(servers[name]);
+}
 const floorServer = await startServer(path.join(root, 'bench'));
 const rounds = [];
 try {
@@ -317,7 +332,7 @@ try {
     const order = i % 2 ? [...builds].reverse() : builds;
     for (const [name] of order) {
       log(`round ${i + 1} of ${runs}: ${name}`);
-      round.game[name] = await attempt(() => measureGame(servers[name]), {});
+      round.game[name] = await attempt(() => measureGame(urls[name]), {});
     }
     const fps = Math.round(median(Object.values(round.game).map((g) => g.fps))) || 60;
     log(`round ${i + 1}: the floor at ${fps} frames a second, a blank page, slow starts`);
@@ -325,8 +340,8 @@ try {
     round.blank = await attempt(measureBlank, {});
     round.first = {};
     for (const [name] of order) {
-      round.first[name] = await attempt(() => firstFrames(servers[name].url, `${floorServer.url}web_floor.html`, null, 3), {});
-      round.slow[name] = await attempt(() => firstFrames(servers[name].url, `${floorServer.url}web_floor.html`, slowLine, 1), {});
+      round.first[name] = await attempt(() => firstFrames(urls[name], `${floorServer.url}web_floor.html`, null, 3), {});
+      round.slow[name] = await attempt(() => firstFrames(urls[name], `${floorServer.url}web_floor.html`, slowLine, 1), {});
     }
     rounds.push(round);
     log(`round ${i + 1}: ${JSON.stringify(round)}`);
@@ -370,10 +385,9 @@ const rows = [
    ...game('memoryMb', mb), desk ? mb(desk.memoryMb) : '', ''],
   ['memory over the blank page of the same round', '', '', ...builds.map(([n]) => cell((r) => r.game[n].memoryMb - r.blank.memoryMb, (x) => `${x >= 0 ? '+' : ''}${x.toFixed(0)} MB`)),
    '', '≤ +64 MB'],
-  ['site size, raw / gzipped', '', '', ...builds.map(([, folder]) => {
-    const s = siteSize(folder);
-    return `${(s.raw / 1024).toFixed(0)} KB / ${(s.gzipped / 1024).toFixed(0)} KB`;
-  }), '', ''],
+  ['what a visit downloads, raw / gzipped', '', '', ...builds.map(([, folder, files]) => size(folder, files)), '', ''],
+  ['the game in one file, kelvaro.html, raw / gzipped', '', '', ...builds.map(([name, folder]) =>
+    (name === 'one thread' && fs.existsSync(path.join(folder, 'kelvaro.html')) ? size(folder, ['kelvaro.html']) : '')), '', ''],
 ];
 console.log(`Headless Chromium, ${runs} rounds (median, then each round); every figure counts all of the browser's processes.`);
 console.log(`Load average (1 min) at the measurements: ${Math.min(...loads).toFixed(1)} to ${Math.max(...loads).toFixed(1)}.\n`);

@@ -63,7 +63,7 @@ void TApplication::Initialize(std::unique_ptr<TBackend> backend) {
     Reset();
     backend_ = std::move(backend);
     backend_->SetHost(this);
-    scheduler_ = std::make_unique<TScheduler>(backend_->Clock());
+    scheduler_ = std::make_unique<TScheduler>(backend_->Clock(), backend_->Fibers());
     SetScheduler(scheduler_.get());
     scheduler_->SetWaker([backend = backend_.get()] { backend->Wake(); });
     scheduler_->SetAlarmMaker([backend = backend_.get()] { return backend->MakeAlarm(); });

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "fiber.h"
 #include "pad_state.h"
 #include "platform_error.h"
 #include "surface.h"
@@ -112,6 +113,9 @@ public:
     // (a browser loads the game's whole code into each), the first frame
     // comes sooner without them.
     virtual bool ThreadsWaitForFirstFrame() const { return false; }
+    // How the game's workers run: threads of their own (null), or fibers it
+    // makes, run by the UI thread in turn where the system has no threads.
+    virtual TFiberMaker Fibers() const { return nullptr; }
     // UI thread, once, after the form is built and painted. Throws
     // TPlatformError when the window cannot be shown.
     virtual void OpenWindow(TForm& form) = 0;

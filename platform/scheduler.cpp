@@ -46,7 +46,8 @@ private:
     int count_ = 0;
 };
 
-TScheduler::TScheduler(TClock& clock) : clock_(clock), serial_(++schedulersMade) {}
+TScheduler::TScheduler(TClock& clock, TFiberMaker fibers)
+    : clock_(clock), serial_(++schedulersMade), fibers_(fibers) {}
 
 TScheduler& Scheduler() { return *current; }
 void SetScheduler(TScheduler* scheduler) { current = scheduler; }
@@ -54,6 +55,8 @@ void SetScheduler(TScheduler* scheduler) { current = scheduler; }
 TScheduler::~TScheduler() { Stop(); }
 
 TScheduler::Waiter& TScheduler::OwnWaiter() {
+    // Fibers share the UI thread: each has its own waiter, the loop the thread's.
+    if (runningWorker_) return runningWorker_->waiter;
     if (ownWaiter.scheduler != serial_) {
         ownWaiters_.push_back(std::make_unique<Waiter>());
         ownWaiter = {serial_, ownWaiters_.back().get()};
@@ -62,6 +65,23 @@ TScheduler::Waiter& TScheduler::OwnWaiter() {
 }
 
 void TScheduler::BlockOn(std::unique_lock<std::mutex>& lock, Waiter& waiter) {
+    if (fibers_) {
+        waiter.released = false;
+        waiters_.push_back(&waiter);
+        --running_;
+        lock.unlock();
+        if (waiter.worker) {
+            waiter.worker->fiber->Suspend();  // the loop resumes it once released
+            return;
+        }
+        // The loop itself waits (the game's never does): only the workers can end it.
+        RunReadyWorkers();
+        lock.lock();
+        if (waiter.released) return;
+        waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), &waiter), waiters_.end());
+        ++running_;
+        throw TPlatformError("the game's UI waits for a worker that cannot go on");
+    }
     std::unique_lock mine(waiter.mutex);
     waiter.released = false;
     waiters_.push_back(&waiter);
@@ -82,7 +102,8 @@ void TScheduler::ReleaseWaiters(const std::atomic<int>* word, Woken& woken) {
             std::lock_guard theirs(w->mutex);
             w->released = true;
         }
-        woken.Add(w);
+        if (w->worker) ready_.push_back(w->worker);
+        else woken.Add(w);
         return true;
     });
     waiters_.erase(it, waiters_.end());
@@ -198,22 +219,69 @@ void TScheduler::LaunchHeld() {
 }
 
 void TScheduler::Launch(std::function<void()> body) {
+    if (fibers_) {
+        LaunchFiber(std::move(body));
+        return;
+    }
     try {
         threads_.emplace_back([this, body = std::move(body)] {
             body();
             WorkerStopped();
         });
     } catch (const std::system_error& e) {
-        // No thread to be had (memory, a limit): the game cannot go on.
-        // The failure is kept for the UI thread too, since a worker that
-        // starts another would only end quietly.
-        TPlatformError error(std::string("cannot start the game's threads: ") + e.what());
-        if (!startFailure_) startFailure_ = std::make_exception_ptr(error);
-        Wake();
-        throw error;
+        StartFailed(e.what());
     }
     ++alive_;  // the new thread needs the lock held here to count itself out
     ++running_;
+}
+
+// A fiber is only made here; the loop runs it when it next asks for work.
+void TScheduler::LaunchFiber(std::function<void()> body) {
+    auto worker = std::make_unique<Worker>();
+    Worker* w = worker.get();
+    w->waiter.worker = w;
+    w->fiber = fibers_([this, w, body = std::move(body)] {
+        body();
+        WorkerStopped();
+        w->ended = true;
+    });
+    if (!w->fiber) StartFailed("no stack for a worker");
+    workers_.push_back(std::move(worker));
+    ready_.push_back(w);
+    ++alive_;
+    ++running_;
+}
+
+// No thread to be had (memory, a limit): the game cannot go on. The
+// failure is kept for the UI thread too, since a worker that starts
+// another would only end quietly.
+void TScheduler::StartFailed(const std::string& why) {
+    TPlatformError error("cannot start the game's threads: " + why);
+    if (!startFailure_) startFailure_ = std::make_exception_ptr(error);
+    Wake();
+    throw error;
+}
+
+void TScheduler::RunReadyWorkers() {
+    if (!fibers_ || runningWorker_) return;
+    for (;;) {
+        Worker* worker = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (ready_.empty()) return;
+            worker = ready_.front();
+            ready_.pop_front();
+        }
+        runningWorker_ = worker;
+        worker->fiber->Resume();
+        runningWorker_ = nullptr;
+        if (worker->ended) {
+            // Off its stack now: it may go.
+            std::lock_guard lock(mutex_);
+            auto mine = [&](const std::unique_ptr<Worker>& w) { return w.get() == worker; };
+            workers_.erase(std::remove_if(workers_.begin(), workers_.end(), mine), workers_.end());
+        }
+    }
 }
 
 std::exception_ptr TScheduler::StartFailure() {
@@ -228,6 +296,7 @@ void TScheduler::WorkerStopped() {
 }
 
 bool TScheduler::RunOneReady() {
+    RunReadyWorkers();
     std::unique_lock lock(mutex_);
     if (!syncs_.empty()) {
         SyncRequest* request = syncs_.front();
@@ -269,6 +338,7 @@ bool TScheduler::RunOneReady() {
 }
 
 TMicros TScheduler::NextDue() {
+    RunReadyWorkers();
     std::lock_guard lock(mutex_);
     if (!syncs_.empty()) return clock_.Now();
     TMicros due = kNever;
@@ -277,6 +347,7 @@ TMicros TScheduler::NextDue() {
 }
 
 TMicros TScheduler::SleepingUntil(TMicros latest) {
+    RunReadyWorkers();
     std::lock_guard lock(mutex_);
     TMicros deadline = latest;
     if (!syncs_.empty()) deadline = clock_.Now();
@@ -301,6 +372,7 @@ void TScheduler::SetAlarmMaker(std::function<std::unique_ptr<TAlarm>()> maker) {
 }
 
 void TScheduler::WaitUntilWorkersBlocked() {
+    RunReadyWorkers();
     std::unique_lock lock(mutex_);
     quiet_.wait(lock, [&] { return running_ == 0; });
 }
@@ -334,6 +406,12 @@ void TScheduler::Stop() {
         Woken woken;
         ReleaseWaiters(nullptr, woken);
         woken.WakeAll();  // now: the lock is held until they have all ended
+        if (fibers_) {
+            // Every wait returns at once now: each fiber runs to its end.
+            lock.unlock();
+            RunReadyWorkers();
+            lock.lock();
+        }
         quiet_.wait(lock, [&] { return alive_ == 0; });
         threads.swap(threads_);
     }

@@ -8,6 +8,13 @@
 // The scheduler also counts the workers that are running (neither blocked
 // nor ended). With a virtual clock the UI thread moves time on only when
 // that count is zero, which makes a whole game deterministic in tests.
+//
+// Where the system has no threads to give, the workers are fibers on the
+// UI thread instead, run cooperatively: each runs until it waits (or
+// ends), and the UI thread runs every worker that can go on whenever it
+// asks for work (RunOneReady, NextDue, SleepingUntil,
+// WaitUntilWorkersBlocked, Stop). A worker's wait hands the thread back to
+// the UI's loop; nothing else changes for the game.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -18,16 +25,20 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "clock.h"
+#include "fiber.h"
 
 class TTimer;
 
 class TScheduler {
 public:
-    explicit TScheduler(TClock& clock);
+    // With `fibers`, the workers are fibers run by the UI thread; without,
+    // threads of their own.
+    explicit TScheduler(TClock& clock, TFiberMaker fibers = nullptr);
     ~TScheduler();
 
     // Blocks the calling thread while `word` holds `value`. Every write that
@@ -81,21 +92,30 @@ public:
     void WaitUntilWorkersBlocked();
     // The workers not blocked; the tests check the quiet moment by it.
     int RunningWorkers();
+    bool WorkersAreFibers() const { return fibers_ != nullptr; }
 
     // Releases every wait, drops pending work without running it, stops
     // timers for good, then joins all workers.
     void Stop();
 
 private:
+    struct Worker;
     // One per thread that has blocked, kept until the scheduler goes, so a
     // releaser may wake it after letting go of the lock (see Woken).
     struct Waiter {
+        Worker* worker = nullptr;  // a fiber's: released, it is resumed by the loop
         const std::atomic<int>* word = nullptr;
         int value = 0;
         bool (*worthWaking)() = nullptr;
         std::mutex mutex{};  // guards released
         bool released = false;
         std::condition_variable cv{};
+    };
+    // A worker run as a fiber, and its waiter.
+    struct Worker {
+        std::unique_ptr<TFiber> fiber{};
+        Waiter waiter{};
+        bool ended = false;
     };
     class Woken;
     struct SyncRequest {
@@ -109,10 +129,15 @@ private:
     Waiter& OwnWaiter();
     void BlockOn(std::unique_lock<std::mutex>& lock, Waiter& waiter);
     void Launch(std::function<void()> body);
+    void LaunchFiber(std::function<void()> body);
+    [[noreturn]] void StartFailed(const std::string& why);
     void LaunchHeld();
     void WorkerStopped();
     void Wake();
     void SetAlarm(TTimer& timer);
+    // Without the lock, on the UI thread: resumes the workers that can go
+    // on, each until it waits or ends, until none can (fibers only).
+    void RunReadyWorkers();
 
     TClock& clock_;
     std::mutex mutex_;
@@ -133,6 +158,12 @@ private:
     std::function<void()> waker_;
     std::exception_ptr startFailure_;
     std::function<std::unique_ptr<TAlarm>()> alarmMaker_;
+    // Fibers only: every worker alive, those released and not yet resumed
+    // (in the order released), and the one running now (null: the loop).
+    const TFiberMaker fibers_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::deque<Worker*> ready_;
+    Worker* runningWorker_ = nullptr;
 };
 
 // The scheduler of the running application.

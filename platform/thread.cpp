@@ -12,7 +12,8 @@ void TThread::Resume() {
 
 void TThread::Run() {
     ThreadID = CurrentThreadId();
-    SetThisThreadPriority(Priority);
+    // Fibers share the UI thread, whose priority stays.
+    if (!Scheduler().WorkersAreFibers()) SetThisThreadPriority(Priority);
     try {
         Execute();
     } catch (...) {

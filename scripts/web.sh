@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Kelvaro in a browser: builds the static site (WebAssembly with threads,
-# the page, the service worker, compressed copies) into build-web/site/, and
-# serves it on 127.0.0.1 with the isolation headers threads need.
+# Kelvaro in a browser: builds the static site (WebAssembly with threads and
+# without, the page, the service worker, compressed copies) into
+# build-web/site/, the game in one file that plays opened from the disk
+# (build-web/kelvaro.html) and the site as a zip for game portals
+# (build-web/kelvaro-VERSION-html5.zip), and serves the site on 127.0.0.1
+# with the isolation headers threads need.
 # Usage: scripts/web.sh [--build | --serve | --test | --screenshot [OUT.png] | --bench]
 #   (none)        build, then serve and print the address
-#   --build       install what is missing and build build-web/site/
+#   --build       install what is missing and build build-web/site/, the one file and the zip
 #   --serve       serve build-web/site/ as it is
 #   --test        build, then play it in headless Chromium, Firefox and WebKit (tests/web/)
 #   --screenshot  build, then take docs/web-screenshot.png from a played page
@@ -13,13 +16,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
 build=build-web
+one_thread_build=build-web-one-thread  # the build without threads: a folder of its own
 site=$build/site
 
 source scripts/lib.sh
 
 install_deps() {
   # Debian's emscripten; its tools need Debian's acorn for Node.js.
-  apt_install emscripten node-acorn cmake zlib1g-dev g++ brotli
+  apt_install emscripten node-acorn cmake zlib1g-dev g++ brotli zip
   command -v npm >/dev/null || apt_install nodejs npm
   case "$mode" in
     --test) apt_install chromium firefox-esr webkit2gtk-driver xvfb ;;
@@ -38,9 +42,14 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
 build_site() {
   emcmake cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build $build -j2 --target kelvaro web_icons "$@"
+  # The same game without threads, for pages that cannot be isolated; and
+  # in one file, the WebAssembly inside the script.
+  emcmake cmake -S . -B $one_thread_build -DCMAKE_BUILD_TYPE=Release -DKELVARO_WEB_THREADS=OFF >/dev/null
+  cmake --build $one_thread_build -j2 --target kelvaro kelvaro_one_file
   rm -rf $site
   mkdir -p $site
   cp $build/app/kelvaro.js $build/app/kelvaro.wasm $build/app/kelvaro.worker.js $site/
+  cp $one_thread_build/app/kelvaro-one-thread.js $one_thread_build/app/kelvaro-one-thread.wasm $site/
   cp platform/web/page/{index.html,page.js,page.css,manifest.webmanifest,_headers} $site/
   # The icons, drawn by the build: the tab's before the game starts (the
   # same drawing as the window's) and the web app's.
@@ -76,6 +85,31 @@ compress_site() {
   done
 }
 
+# The game in one file, kelvaro.html: the page with its stylesheet, script
+# and icon, and the one-thread game with its WebAssembly inside, all in it.
+# A copy beside the site's page, whose sentence opened from the disk links
+# to it. (After the service worker's list: a host's visitors play the site.)
+build_one_file_page() {
+  node scripts/web-one-file.mjs platform/web/page $site/favicon.png $one_thread_build/app/kelvaro-one-file.js $build/kelvaro.html
+  cp $build/kelvaro.html $site/
+  echo "Built $build/kelvaro.html ($(stat -c %s $build/kelvaro.html) bytes): it plays opened as a file."
+}
+
+# The site for game portals, index.html at the zip's root, both builds. Not
+# in it: the compressed copies (a portal serves its own), _headers (a portal
+# sends its own headers: the isolation it gives the frame is its option)
+# and the service worker (inside another site's frame the page registers
+# none: no offline play there, nor a second download of every file).
+build_portal_zip() {
+  local version zip
+  version=$(sed -n 's/^project(kelvaro VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  zip=$PWD/$build/kelvaro-$version-html5.zip
+  rm -f "$zip"
+  (cd $site && find . -type f ! -name '*.gz' ! -name '*.br' ! -name _headers ! -name service-worker.js -printf '%P\n' |
+     LC_ALL=C sort | zip -q -X -@ "$zip")
+  echo "Built $build/kelvaro-$version-html5.zip ($(stat -c %s "$zip") bytes): upload it to a game portal."
+}
+
 # The site again with the copy of the game whose workers cannot start
 # threads (tests/web/CMakeLists.txt), for the test of a failure inside it.
 build_failing_site() {
@@ -88,11 +122,13 @@ build_failing_site() {
 }
 
 case "$mode" in
-  --build) install_deps; build_site ;;
+  --build) install_deps; build_site; build_one_file_page; build_portal_zip ;;
   --serve) exec node scripts/web-serve.mjs $site ;;
   --test)
     install_deps
     build_failing_site
+    build_one_file_page
+    build_portal_zip
     node --test --test-concurrency=1 tests/web/
     ;;
   --screenshot)
@@ -103,8 +139,9 @@ case "$mode" in
   --bench)
     install_deps
     build_site
+    build_one_file_page
     node bench/web_measure.mjs
     ;;
   "") install_deps; build_site; exec node scripts/web-serve.mjs $site ;;
-  *) sed -n '2,12p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,15p' "$0" >&2; exit 2 ;;
 esac

@@ -112,8 +112,9 @@ void THeadlessBackend::CloseMessageBox() {
 
 void THeadlessBackend::ForgetClosedBoxes() { Boxes.erase(Boxes.begin(), Boxes.end() - long(open_)); }
 
-THeadlessBackend& InitializeHeadless(TApplication& app) {
+THeadlessBackend& InitializeHeadless(TApplication& app, TFiberMaker fibers) {
     auto backend = std::make_unique<THeadlessBackend>();
+    backend->WorkerFibers = fibers;
     THeadlessBackend& scripted = *backend;
     app.Initialize(std::move(backend));
     return scripted;

@@ -43,6 +43,9 @@ public:
     std::vector<Box> Boxes;  // every box shown, in order
     void ForgetClosedBoxes();  // a long test's record stays small
 
+    TFiberMaker WorkerFibers = nullptr;
+    TFiberMaker Fibers() const override { return WorkerFibers; }
+
     TClock& Clock() override { return clock_; }
     TVirtualClock* VirtualClock() override { return &clock_; }
     void OpenWindow(TForm&) override {}
@@ -77,4 +80,5 @@ private:
 
 // Starts `app` afresh on a new headless backend, virtual time from 0, and
 // returns that backend for the test to script.
-THeadlessBackend& InitializeHeadless(TApplication& app);
+// With `fibers`, the game's workers are fibers run by the UI thread.
+THeadlessBackend& InitializeHeadless(TApplication& app, TFiberMaker fibers = nullptr);

@@ -1,7 +1,8 @@
 // What the browser backend's C++ files share with the page's JavaScript
 // (web_page.js, web_jpeg.js, web_text.js): the calls into the page. The
 // page runs on the browser's own thread; the game's UI thread and its
-// workers are Web Workers.
+// workers are Web Workers, or, in the build without threads, the page's
+// thread itself and fibers on it (web_wait.h).
 #pragma once
 #include <cstdint>
 

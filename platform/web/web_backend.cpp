@@ -1,56 +1,39 @@
-// The backend in a browser. The page's own thread must never block, so the
-// game's UI thread is a worker (main runs on a thread of its own): it
-// sleeps on a futex as on the desktop, the page hands it input through the
-// event queue (web_page_link.h), and it hands frames to the canvas's
-// painter through a shared picture (web_frame_share.h): a worker that owns
-// the canvas wakes on it and copies what changed at its next display
-// frame. Boxes are the page's <dialog>s; the game goes on behind them.
+// The backend in a browser, in two builds. With threads (the page
+// cross-origin isolated): the game's UI thread is a worker (main runs on a
+// thread of its own) and sleeps on a futex as on the desktop, and a worker
+// that owns the canvas paints it. Without (KELVARO_WEB_THREADS=OFF, for
+// pages that cannot be isolated): main runs on the page's own thread and
+// sleeps by going back to the browser, the game's workers are fibers it
+// runs in turn (web_wait.h), and the page's thread paints the canvas. In
+// both, the page hands the UI thread input through the event queue
+// (web_page_link.h) and it hands frames to the painter through a shared
+// picture (web_frame_share.h), copied at the painter's next display frame.
+// Boxes are the page's <dialog>s; the game goes on behind them.
 //
-// Implemented features:
-//  - one canvas on the page showing the surface, its changed rectangles
-//    copied at the painter's next display frame, no message per frame
-//    (web_painter.js); the canvas holds the device pixels of the box the
-//    page gives it (page/page.js, web_page.js), and the core's scene view
-//    (scene_view.h) shows the scene in them, black around it; a new box (a
-//    resize, a turn, a zoom, another density, full screen) fits it anew;
-//    the window's icon as the tab's; the tab's title stays the page's,
-//    the game's name; a label's new text (the score) read out by screen
-//    readers (the page's live region)
-//  - keys by KeyboardEvent.code through the input policy (web_keys.h):
-//    typed characters, Return, Tab, Space, Backspace and Escape; 4, 5 and 6
-//    by their place (top row or keypad, Num Lock on or off) and the arrows;
-//    chords with Ctrl, Alt or Meta left to the browser; the left mouse
-//    button and taps, at the room's pixel under them, mapped to the scene
-//    by the view as the UI thread takes them (web_input.js); a lost and
-//    restored canvas repainted by its painter
-//  - gamepads, of the Gamepad API's standard mapping or unmapped (by the
-//    usual layout), looked for as the game starts and at each gesture
-//    until one is seen, read once a display frame while one is connected,
-//    and on a touch screen four buttons
-//    beside the scene (page/page.js) as a pad of their own with the
-//    mapping's left, south and right: the core's pad rules (gamepad.h)
-//    steer, drop, repeat and close boxes (web_input.js, web_pads.h)
-//  - help boxes as the page's <dialog>s, nested, closed by OK, Return,
-//    Space or Escape; shown modal, so the page under them takes no tap
-//  - exact waits: the UI thread sleeps on a futex with a timeout in
-//    fractions of a millisecond, on one clock shared with the workers
-//  - a failure inside the game as one sentence on the page (page/page.js)
-//  - a quick first frame: the threads the window starts as it is created
-//    wait until its first frame is handed over (ThreadsWaitForFirstFrame:
-//    each new thread loads the whole game), the title picture is decoded
-//    by the browser while the window is built, straight into the picture's
-//    memory (web_jpeg.cpp, web_jpeg.js), the painter readies the canvas at
-//    the room's size meanwhile, opening the window does not wait for the
-//    page, and the page asks for the game's files from its head and
-//    registers its service worker only once the title shows (page/)
-// Not implemented:
-//  - alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread
-//  - end signals and a window closed from outside: closing the tab ends
-//    the game with the page
-//  - the right and middle mouse buttons, the mouse wheel, keys beyond those
-//    above
-#include <emscripten/threading.h>
-
+// Features:
+//  [x] Canvas: the surface on one canvas, changed rectangles at the painter's next display frame (web_painter.js)
+//  [x] Canvas: a lost and restored canvas repainted by its painter
+//  [x] Room: the canvas holds the device pixels of its box; the scene fitted in them, black around (scene_view.h)
+//  [x] Refit: a resize, a turn, a zoom, another density or full screen fits the scene anew
+//  [x] Icon: the window's icon as the tab's; the tab's title stays the page's, the game's name
+//  [x] Labels: a label's new text (the score) read out by screen readers (the page's live region)
+//  [x] Keys: typed characters, Return, Tab, Space, Backspace, Escape, by KeyboardEvent.code (web_keys.h)
+//  [x] Keys: 4, 5, 6 by place (top row or keypad, Num Lock on or off), and the arrows
+//  [x] Keys: chords with Ctrl, Alt or Meta left to the browser
+//  [x] Mouse: the left button and taps, at the room's pixel, mapped to the scene as the UI thread takes them
+//  [x] Pads: the Gamepad API's standard mapping or unmapped, read once a display frame while connected (web_pads.h)
+//  [x] Touch: four buttons beside the scene on a touch screen, as a pad of their own (page/page.js)
+//  [x] Boxes: nested modal <dialog>s, closed by OK, Return, Space or Escape
+//  [x] Waits: exact, in fractions of a millisecond, on one clock shared with the workers
+//  [x] Waits without threads: a timer aimed short, the rest by messages to itself (web_sleep.js)
+//  [x] Failures: one sentence on the page (page/page.js)
+//  [x] First frame: workers held until it is handed over, the title decoded by the browser meanwhile (web_jpeg.cpp)
+//  [x] Builds: with threads on an isolated page, else without, each fetching only its own files (page/index.html)
+//  [x] Painter: a worker owning an OffscreenCanvas with threads; the page's thread without, or where it cannot
+//  [ ] Alarms (clock.h, TAlarm): a worker arming a timer wakes the UI thread instead
+//  [ ] End signals, a window closed from outside: closing the tab ends the game with the page
+//  [ ] Mouse: the right and middle buttons, the wheel; keys beyond those above
+//  [ ] Without threads: the workers run only between the UI's steps, never beside them
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -63,6 +46,7 @@
 #include "web.h"
 #include "web_frame_share.h"
 #include "web_page_link.h"
+#include "web_wait.h"
 
 namespace {
 
@@ -85,6 +69,7 @@ public:
     // A browser's new thread loads the whole game's code first: the first
     // frame comes sooner without the workers starting beside it.
     bool ThreadsWaitForFirstFrame() const override { return true; }
+    TFiberMaker Fibers() const override { return WorkerFibers(); }
 
     // The page, which the game need not wait for; the first frame, which
     // sizes the picture, is the application's first Present.
@@ -154,7 +139,7 @@ public:
                 ms = double(left) / 1000.0;
             }
             // Returns at once if a push or a wake came since `seen`.
-            emscripten_futex_wait(&link.signal, seen, ms);
+            SleepOnWord(link.signal, seen, ms);
         }
     }
 

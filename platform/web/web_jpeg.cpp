@@ -5,7 +5,8 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "jpeg.h"
 #include "web.h"
+#include "web_wait.h"
 
 namespace {
 
@@ -20,8 +22,7 @@ struct DecodeRequest {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
+    std::atomic<std::uint32_t> finished{0};  // the game thread sleeps on it
     bool ok = false;
     TPicture picture;
     std::string error;
@@ -30,8 +31,7 @@ struct DecodeRequest {
 void Finish(DecodeRequest& request, bool ok) {
     std::lock_guard lock(request.mutex);
     request.ok = ok;
-    request.finished = true;
-    request.done.notify_one();
+    WakeWord(request.finished);
 }
 
 // Decodes started and not yet asked for. A request lives until the page
@@ -69,8 +69,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TPicture& out, std::
     out = {};
     std::unique_ptr<DecodeRequest> request = TakeStarted(data, size);
     if (!request) request = Start(data, size);
-    std::unique_lock lock(request->mutex);
-    request->done.wait(lock, [&] { return request->finished; });
+    while (request->finished.load() == 0) SleepOnWord(request->finished, 0, INFINITY);
+    std::lock_guard lock(request->mutex);
     if (!request->ok) {
         error = request->error;
         return false;

@@ -11,7 +11,8 @@ mergeInto(LibraryManager.library, {
   $KelvaroPage__deps: ['$KelvaroPainter', '$KelvaroInput'],
   // The painter starts on the page's thread before main runs, while the
   // game builds its first picture.
-  $KelvaroPage__postset: 'if (!ENVIRONMENT_IS_PTHREAD) addOnPreMain(function() { KelvaroPage.startPainter(); });',
+  $KelvaroPage__postset: 'if (typeof ENVIRONMENT_IS_PTHREAD === "undefined" || !ENVIRONMENT_IS_PTHREAD) ' +
+                         'addOnPreMain(function() { KelvaroPage.startPainter(); });',
   $KelvaroPage: {
     canvas: null,
     at: null,           // where the frame share's words lie, by name (web_frame_share_words)
@@ -21,15 +22,17 @@ mergeInto(LibraryManager.library, {
     boxes: {},          // number -> <dialog>
 
     // The painter in a worker that owns the canvas where the browser can
-    // (OffscreenCanvas, Atomics.waitAsync), else on this thread. It is
-    // told once where the game keeps the words it shares.
+    // (OffscreenCanvas, Atomics.waitAsync) and the game's memory is shared
+    // (the build with threads), else on this thread. It is told once where
+    // the game keeps the words it shares.
     startPainter: function() {
       var page = KelvaroPage;
       page.canvas = document.getElementById('game');
       page.at = JSON.parse(UTF8ToString(_web_frame_share_words()));
       window.KelvaroPicture = page.picture;
       page.watchRoom();
-      if (page.canvas.transferControlToOffscreen && typeof Atomics.waitAsync === 'function') {
+      var shared = typeof SharedArrayBuffer === 'function' && wasmMemory.buffer instanceof SharedArrayBuffer;
+      if (shared && page.canvas.transferControlToOffscreen && typeof Atomics.waitAsync === 'function') {
         var source = 'var KelvaroPainter = ' + KelvaroPainter.toString() + ', painter = null;\n' +
           'onmessage = function(e) {\n' +
           '  if (e.data.room) return painter.prepare(e.data.room[0], e.data.room[1]);\n' +

@@ -1,20 +1,17 @@
 #include "web_page_link.h"
 
 #include <emscripten/emscripten.h>
-#include <emscripten/threading.h>
 
 #include "web.h"
 #include "web_pads.h"
+#include "web_wait.h"
 
 PageLink& Link() {
     static PageLink* link = new PageLink;  // never destroyed: the page may call at any time
     return *link;
 }
 
-void Signal(PageLink& link) {
-    link.signal.fetch_add(1);
-    emscripten_futex_wake(&link.signal, 1);
-}
+void Signal(PageLink& link) { WakeWord(link.signal); }
 
 namespace {
 

@@ -1,19 +1,30 @@
 // Timers armed from worker threads, the synchronise call, waiting without
 // spinning, and stopping: the machinery every worker of the game stands on.
+// Each case runs twice: with the workers as threads, and as fibers run
+// cooperatively by the UI thread (the browser build without threads).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "fiber.h"
 #include "scheduler.h"
 #include "thread.h"
 
 namespace {
 
-class SchedulerTest : public ::testing::Test {
+// How the workers run: threads of their own (no maker), or fibers.
+struct WorkerKind {
+    const char* name;
+    TFiberMaker fibers;
+};
+const WorkerKind kWorkerKinds[] = {{"Threads", nullptr}, {"Fibers", &MakeFiber}};
+
+class SchedulerTest : public ::testing::TestWithParam<WorkerKind> {
 protected:
     SchedulerTest() { SetScheduler(&scheduler); }
     ~SchedulerTest() override {
@@ -36,10 +47,27 @@ protected:
     }
 
     TVirtualClock clock;
+    TScheduler scheduler{clock, GetParam().fibers};
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, SchedulerTest, ::testing::ValuesIn(kWorkerKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cases that need workers running beside the UI thread: a worker that
+// never waits holds a fiber's thread for good.
+class ThreadedSchedulerTest : public ::testing::Test {
+protected:
+    ThreadedSchedulerTest() { SetScheduler(&scheduler); }
+    ~ThreadedSchedulerTest() override {
+        scheduler.Stop();
+        SetScheduler(nullptr);
+    }
+
+    TVirtualClock clock;
     TScheduler scheduler{clock};
 };
 
-TEST_F(SchedulerTest, HandshakeFiresOneIntervalAfterArmingAndReleasesTheWorker) {
+TEST_P(SchedulerTest, HandshakeFiresOneIntervalAfterArmingAndReleasesTheWorker) {
     TTimer timer;
     timer.Interval = 100;
     std::vector<TMicros> fired, released;
@@ -59,7 +87,7 @@ TEST_F(SchedulerTest, HandshakeFiresOneIntervalAfterArmingAndReleasesTheWorker) 
     EXPECT_EQ(released, fired);
 }
 
-TEST_F(SchedulerTest, TimerLeftEnabledFiresAgainEachInterval) {
+TEST_P(SchedulerTest, TimerLeftEnabledFiresAgainEachInterval) {
     TTimer timer;
     timer.Interval = 10;
     int fired = 0;
@@ -76,7 +104,7 @@ TEST_F(SchedulerTest, TimerLeftEnabledFiresAgainEachInterval) {
     EXPECT_EQ(at, (std::vector<TMicros>{10000, 20000, 30000, 40000}));
 }
 
-TEST_F(SchedulerTest, SynchronizeRunsOnTheUiThreadAndBlocksTheCaller) {
+TEST_P(SchedulerTest, SynchronizeRunsOnTheUiThreadAndBlocksTheCaller) {
     std::thread::id ui = std::this_thread::get_id(), ranOn;
     std::atomic<int> after{0};
     scheduler.StartThread([&] {
@@ -88,7 +116,7 @@ TEST_F(SchedulerTest, SynchronizeRunsOnTheUiThreadAndBlocksTheCaller) {
     EXPECT_EQ(after.load(), 1);
 }
 
-TEST_F(SchedulerTest, SynchronizedFailureEndsUpInTheCaller) {
+TEST_P(SchedulerTest, SynchronizedFailureEndsUpInTheCaller) {
     std::atomic<int> caught{0};
     scheduler.StartThread([&] {
         try {
@@ -101,7 +129,7 @@ TEST_F(SchedulerTest, SynchronizedFailureEndsUpInTheCaller) {
     EXPECT_EQ(caught.load(), 1);
 }
 
-TEST_F(SchedulerTest, QuietOnlyWhenEveryWorkerIsBlocked) {
+TEST_P(SchedulerTest, QuietOnlyWhenEveryWorkerIsBlocked) {
     std::atomic<int> word{0};
     std::atomic<int> woke{0};
     scheduler.StartThread([&] {
@@ -117,7 +145,7 @@ TEST_F(SchedulerTest, QuietOnlyWhenEveryWorkerIsBlocked) {
     EXPECT_EQ(woke.load(), 1);
 }
 
-TEST_F(SchedulerTest, ChangeCounterWakesAWaitingWorker) {
+TEST_P(SchedulerTest, ChangeCounterWakesAWaitingWorker) {
     TChangeCounter changes;
     std::atomic<int> passes{0};
     std::atomic<int> stop{0};
@@ -141,7 +169,7 @@ TEST_F(SchedulerTest, ChangeCounterWakesAWaitingWorker) {
 std::atomic<bool> worthIt{false};
 bool WorthIt() { return worthIt.load(); }
 
-TEST_F(SchedulerTest, ChangeCounterSleepsThroughChangesNotWorthWakingFor) {
+TEST_P(SchedulerTest, ChangeCounterSleepsThroughChangesNotWorthWakingFor) {
     TChangeCounter changes;
     std::atomic<int> passes{0};
     std::atomic<int> stop{0};
@@ -187,9 +215,10 @@ TEST(SchedulerAlarmTest, AWorkerArmingATimerSetsItsAlarmOrElseWakesTheUiThread) 
         {true, 0, {100000}},  // the handler's disabling leaves the rung alarm alone
         {false, 1, {}},
     };
+    for (const WorkerKind& kind : kWorkerKinds)
     for (const Case& c : cases) {
         TVirtualClock clock;
-        TScheduler scheduler(clock);
+        TScheduler scheduler(clock, kind.fibers);
         SetScheduler(&scheduler);
         int wakes = 0;
         std::vector<TMicros> alarm;
@@ -208,14 +237,53 @@ TEST(SchedulerAlarmTest, AWorkerArmingATimerSetsItsAlarmOrElseWakesTheUiThread) 
         });
         scheduler.WaitUntilWorkersBlocked();
         scheduler.Awake();
-        EXPECT_EQ(wakes, c.wakes) << "alarm offered: " << c.alarmOffered;
+        EXPECT_EQ(wakes, c.wakes) << kind.name << ", alarm offered: " << c.alarmOffered;
         clock.AdvanceTo(scheduler.NextDue());
         EXPECT_TRUE(scheduler.RunOneReady());
         scheduler.WaitUntilWorkersBlocked();  // the worker has ended
-        EXPECT_EQ(alarm, c.alarm) << "alarm offered: " << c.alarmOffered;
+        EXPECT_EQ(alarm, c.alarm) << kind.name << ", alarm offered: " << c.alarmOffered;
         scheduler.Stop();
         SetScheduler(nullptr);
     }
+}
+
+// The UI's loop on a real clock never waits for the workers: with fibers,
+// asking for work runs them, so the sleep's deadline already counts the
+// timer a released worker arms again (else the game would sleep for good).
+TEST(FiberSchedulerTest, TheLoopOnARealClockRunsReleasedWorkersBeforeItSleeps) {
+    TVirtualClock clock;
+    TScheduler scheduler(clock, &MakeFiber);
+    SetScheduler(&scheduler);
+    TTimer timer;
+    timer.Interval = 100;
+    std::vector<TMicros> fired;
+    int synced = 0;
+    timer.OnTimer = [&] {
+        fired.push_back(clock.Now());
+        timer.SetEnabled(false);
+    };
+    scheduler.StartThread([&] {
+        for (int i = 0; i < 3; ++i) {
+            timer.SetEnabled(true);
+            timer.WaitUntilDisabled();
+            scheduler.Synchronize([&] { ++synced; });
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        while (scheduler.RunOneReady()) {
+        }
+        TMicros deadline = scheduler.SleepingUntil(kNever);
+        ASSERT_NE(deadline, kNever) << "round " << round;
+        clock.AdvanceTo(deadline);
+        scheduler.Awake();
+    }
+    while (scheduler.RunOneReady()) {
+    }
+    EXPECT_EQ(fired, (std::vector<TMicros>{100000, 200000, 300000}));
+    EXPECT_EQ(synced, 3);
+    EXPECT_EQ(scheduler.RunningWorkers(), 0);
+    scheduler.Stop();
+    SetScheduler(nullptr);
 }
 
 TEST(SchedulerAlarmTest, DisablingATimerBeforeItRingsSilencesItsAlarm) {
@@ -234,7 +302,7 @@ TEST(SchedulerAlarmTest, DisablingATimerBeforeItRingsSilencesItsAlarm) {
     SetScheduler(nullptr);
 }
 
-TEST_F(SchedulerTest, StopReleasesEveryWaitWithoutRunningPendingWork) {
+TEST_P(SchedulerTest, StopReleasesEveryWaitWithoutRunningPendingWork) {
     TTimer timer;
     timer.Interval = 100;
     int fired = 0, synced = 0;
@@ -287,7 +355,7 @@ protected:
     }
 };
 
-TEST_F(SchedulerTest, AFailingBodyEndsItsThreadQuietlyAndTheOthersGoOn) {
+TEST_F(ThreadedSchedulerTest, AFailingBodyEndsItsThreadQuietlyAndTheOthersGoOn) {
     std::atomic<int> reached{0};
     Failing failing(&reached);
     Looping looping;
@@ -322,7 +390,7 @@ private:
 
 // Run under AddressSanitizer or ThreadSanitizer: a write into the thread
 // object after its start shows there as a use after free or a race.
-TEST_F(SchedulerTest, ASelfFreeingThreadThatEndsAtOnceIsNotTouchedAfterItStarts) {
+TEST_P(SchedulerTest, ASelfFreeingThreadThatEndsAtOnceIsNotTouchedAfterItStarts) {
     constexpr int kThreads = 64;
     std::vector<std::atomic<int>> seen(kThreads);
     for (int i = 0; i < kThreads; ++i) (new Brief(&seen[i]))->Resume();
@@ -338,7 +406,7 @@ namespace {
 // Held starts: the threads asked for while held run nothing until they are
 // released, then start in the order they were asked for; Stop starts any
 // still held, so that every body runs once and nothing is left waiting.
-TEST_F(SchedulerTest, HeldThreadStartsRunNothingUntilReleasedThenStartInOrder) {
+TEST_P(SchedulerTest, HeldThreadStartsRunNothingUntilReleasedThenStartInOrder) {
     constexpr int kThreads = 3;
     std::atomic<int> ran{0};
     std::vector<std::atomic<int>> seen(kThreads);
@@ -358,7 +426,7 @@ TEST_F(SchedulerTest, HeldThreadStartsRunNothingUntilReleasedThenStartInOrder) {
     for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i].load(), i + 1) << "thread " << i;
 }
 
-TEST_F(SchedulerTest, StopStartsTheThreadsStillHeldAndTheyEnd) {
+TEST_P(SchedulerTest, StopStartsTheThreadsStillHeldAndTheyEnd) {
     std::atomic<int> never{0}, ran{0};
     scheduler.HoldThreadStarts();
     scheduler.StartThread([&] {

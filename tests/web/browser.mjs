@@ -5,6 +5,7 @@
 import puppeteer from 'puppeteer-core';
 import fs from 'node:fs';
 import path from 'node:path';
+import assert from 'node:assert/strict';
 import { isDeepStrictEqual } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { before, after } from 'node:test';
@@ -270,31 +271,68 @@ export async function frameToPage(page, frame, x, y) {
   return { x: box.x + at.x, y: box.y + at.y };
 }
 
-// The game in its frame played from the portal's page, which has the
-// keys: a click on the game's sea gives them to the frame, then a key
-// takes the title away, 6 steers, 5 drops a bomb that sinks, the help
-// opens both boxes and closes, and 4 steers back.
-export async function playInFrame(page, frame) {
-  const sea = await frameToPage(page, frame, 500, 600);
-  await page.mouse.click(sea.x, sea.y);
-  await page.keyboard.press('KeyX');
-  const ship = await waitFor(frame, 'looks.pixel(30, 600).join() === "0,255,255" && looks.ship()')
+// The game played as a person plays it, through `player` (one of a
+// browser's: puppeteerPlayer here, webkitPlayer in webdriver.mjs): a
+// click on the game's sea gives it the keys where it is in a frame, then a
+// key takes the title away, 6 steers by 10, 5 drops a bomb that sinks,
+// the help opens both boxes and closes, and 4 steers back.
+export async function playSteps(player) {
+  await player.click(500, 600);
+  await player.press('x');
+  const ship = await player.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()')
     .catch(() => { throw new Error('a key after a click on the game did not take the title away'); });
-  await page.keyboard.press('Digit6');
-  await waitForHullAt(frame, ship + 10);
-  await page.keyboard.press('Digit5');
-  const dropped = await waitFor(frame, 'looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 75);
-  await waitFor(frame, 'looks.blackBelow(arg.x) >= arg.from + 6', { x: ship + 75, from: dropped });
-  const help = await frameToPage(page, frame, 264 + 36, 48 + 16);
-  await page.mouse.click(help.x, help.y);
-  await waitForBox(frame, 'Use Keys 4 and 6 to Move');
-  await page.keyboard.press('Enter');
-  await waitForBox(frame, 'Use Key 5 to Drop a Bomb');
-  await page.keyboard.press('Escape');
-  await frame.waitForFunction(() => !document.querySelector('dialog'), { timeout: deadline });
-  await page.keyboard.press('Digit4');
-  await waitForHullAt(frame, ship);
+  await player.press('6');
+  await player.waitFor(hullAt, ship + 10);
+  await player.press('5');
+  const dropped = await player.waitFor('looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 75);
+  await player.waitFor('looks.blackBelow(arg.x) >= arg.from + 6', { x: ship + 75, from: dropped });
+  await player.click(264 + 36, 48 + 16);
+  const box = "document.querySelector('dialog[open]') && document.querySelector('dialog[open] p').textContent";
+  await player.waitFor(`${box} === arg`, 'Use Keys 4 and 6 to Move');
+  await player.press('Enter');
+  await player.waitFor(`${box} === arg`, 'Use Key 5 to Drop a Bomb');
+  await player.press('Escape');
+  await player.waitFor("!document.querySelector('dialog')");
+  await player.press('4');
+  await player.waitFor(hullAt, ship);
 }
+
+// The first submarine's lane where it comes in: silver at the sea's right end.
+export const lane = 'looks.find(385, [192, 192, 192], 900) >= 0 && looks.find(385, [192, 192, 192], 900)';
+
+// A submarine comes in, about 6 s after the page's start at the soonest,
+// crosses right to left a step of 6 pixels at a time, and goes past the
+// left edge.
+export async function submarineCrosses(player) {
+  const [cameAt, since] = await player.waitFor(`(${lane}) && [${lane}, performance.now()]`, null, deadline + 6000);
+  assert.ok(since >= 5900, `a submarine came ${since} ms after the page's start`);
+  // Any later look while it is in the sea: a frame's looks may come slowly.
+  const later = await player.waitFor('looks.find(385, [192, 192, 192]) >= 0 && looks.find(385, [192, 192, 192]) < arg - 5 && looks.find(385, [192, 192, 192])', cameAt);
+  // Where the scene is scaled smoothly, a place is read within a pixel.
+  const off = (cameAt - later) % 6, slack = (await player.value('looks.crisp()')) ? 0 : 1;
+  assert.ok(Math.min(off, 6 - off) <= slack, `from ${cameAt} to ${later}`);
+  await player.waitFor('looks.find(385, [192, 192, 192]) < 0');
+}
+
+// puppeteer's keys for the steps' names.
+const puppeteerKeys = { x: 'KeyX', 4: 'Digit4', 5: 'Digit5', 6: 'Digit6', Enter: 'Enter', Escape: 'Escape' };
+
+// The game on `page`, or in its frame `frame`, played from the page.
+export function puppeteerPlayer(page, frame = null) {
+  const target = frame || page;
+  return {
+    waitFor: (expression, arg, timeout) => waitFor(target, expression, arg, timeout),
+    value: (expression) => target.evaluate(expression),
+    press: (name) => page.keyboard.press(puppeteerKeys[name]),
+    async click(sceneX, sceneY) {
+      const at = frame ? await frameToPage(page, frame, sceneX, sceneY) : await sceneToPage(page, sceneX, sceneY);
+      await page.mouse.click(at.x, at.y);
+    },
+  };
+}
+
+// The game in its frame played from the portal's page, which has the keys.
+export const playInFrame = (page, frame) => playSteps(puppeteerPlayer(page, frame));
 
 // The usual test file's set-up: one Chromium and one host of the site for
 // all its tests, handed to `use` before they run and closed after them.

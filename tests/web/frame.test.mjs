@@ -1,27 +1,25 @@
-// The game shown in a frame of another site's page, as a game portal shows
-// it, and on a plain http:// host under a name: where it plays, a click
-// gives it the keys; where it cannot, its sentence names the real cause.
-// The portal's pages are on localhost, the game on 127.0.0.1: two sites.
+// The game shown in a frame of another site's isolated page, as a game
+// portal shows it: a click gives it the keys, and full screen is there
+// where the frame allows it. (A portal's page that is not isolated, and
+// a plain http:// host under a name: anywhere.test.mjs.) The portal's
+// pages are on localhost, the game on 127.0.0.1: two sites.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startServer, openPage, waitFor, waitForValue, site, deadline, portalPage, openFrame, frameToPage, playInFrame } from './browser.mjs';
+import { launch, startServer, openPage, waitForValue, site, deadline, portalPage, openFrame, playInFrame } from './browser.mjs';
 
-const name = 'kelvaro-lan.test';  // a host on the local network, by name
-let browser, game, bareGame, portal, barePortal;
+let browser, game, portal;
 before(async () => {
   game = await startServer(site);
-  bareGame = await startServer(site, { isolation: false });
   const pages = {
     '/isolated.html': portalPage(game.url, 'cross-origin-isolated; fullscreen'),
     '/no-fullscreen.html': portalPage(game.url, 'cross-origin-isolated'),
   };
   portal = await startServer(site, { pages });
-  barePortal = await startServer(site, { isolation: false, pages: { '/bare.html': portalPage(game.url, 'cross-origin-isolated; fullscreen') } });
-  browser = await launch([`--host-resolver-rules=MAP ${name} 127.0.0.1`]);
+  browser = await launch();
 });
 after(async () => {
   await browser?.close();
-  for (const server of [game, bareGame, portal, barePortal]) await server?.close();
+  for (const server of [game, portal]) await server?.close();
 });
 
 const portalUrl = (server, page) => `http://localhost:${server.port}/${page}`;
@@ -61,37 +59,4 @@ test('the full screen button shows where the portal\'s frame allows full screen,
   assert.equal(await waitForValue(label, 'full screen'), 'full screen');
   assert.deepEqual(page.problems, []);
   await page.close();
-});
-
-// The sentence a page shows where the game cannot run.
-async function sentence(target) {
-  await target.waitForSelector('#message:not([hidden])', { timeout: deadline });
-  return target.$eval('#message', (m) => ({ text: m.textContent, canvasHidden: document.getElementById('game').hidden }));
-}
-
-test('in a frame of a portal page that is not isolated, the sentence names that page, not the game\'s host, and links to the game on its own', async () => {
-  const context = await browser.createBrowserContext();
-  const page = await openPage(context);
-  const frame = await openFrame(page, game.url, portalUrl(barePortal, 'bare.html'));
-  const shown = await sentence(frame);
-  assert.match(shown.text, /^The page that shows this game in a frame does not let it run its threads: .*allow="cross-origin-isolated".* on a page of its own: http:\/\/127\.0\.0\.1:\d+\/\.$/);
-  assert.doesNotMatch(shown.text, /web host|service worker/);
-  assert.equal(shown.canvasHidden, true);
-  assert.equal(await frame.$eval('#message a', (a) => a.href), game.url);
-  assert.deepEqual(page.problems, []);
-  await context.close();
-});
-
-test('on a plain http:// host under a name, with or without the headers, the sentence says the page is not secure', async () => {
-  for (const server of [game, bareGame]) {
-    const context = await browser.createBrowserContext();
-    const page = await openPage(context);
-    await page.goto(`http://${name}:${server.port}/`);
-    const shown = await sentence(page);
-    assert.match(shown.text, new RegExp(`^This page came over plain http:// from ${name}:${server.port}, which browsers do not count as secure.*https://`));
-    assert.doesNotMatch(shown.text, /headers/);
-    assert.equal(shown.canvasHidden, true);
-    assert.equal(await page.evaluate(() => isSecureContext || crossOriginIsolated), false);
-    await context.close();
-  }
 });

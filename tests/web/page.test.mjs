@@ -407,25 +407,25 @@ test('the page says what the game is and how to play it, with a loading sign unt
 
 test('each bad start plays anyway or says in one sentence what to do', async () => {
   const cases = [
-    { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: true },
-    { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: true },
-    { name: 'the WebAssembly sent as application/octet-stream', url: () => octetServer.url, plays: true },
-    { name: 'a host without the headers, no service worker', url: () => bareServer.url,
-      prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }),
-      says: /does not send the headers/ },
-    { name: 'opened as a file', url: () => pathToFileURL(path.join(site, 'index.html')).href,
-      says: /^This page was opened as a file.*any static web server, for example python3 -m http\.server 8000 run in this folder/ },
-    { name: 'a browser without WebAssembly threads', url: () => server.url,
+    { name: 'a host without the isolation headers: the service worker stands in', url: () => bareServer.url, plays: 'threads' },
+    { name: 'served as the file\'s sentence says, by python3 -m http.server', url: () => python.url, plays: 'threads' },
+    { name: 'the WebAssembly sent as application/octet-stream', url: () => octetServer.url, plays: 'threads' },
+    { name: 'a host without the headers, no service worker: the game without threads', url: () => bareServer.url,
+      prepare: (page) => page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; }), plays: 'one-thread' },
+    // kelvaro.html, the game in one file, is beside it: a link to it.
+    { name: 'opened as a file', url: () => pathToFileURL(path.join(site, 'index.html')).href, link: 'kelvaro.html',
+      says: /^This page was opened as a file.*kelvaro\.html, the whole game in one file beside it, plays opened as a file\. .*any static web server, for example python3 -m http\.server 8000 run in this folder/ },
+    { name: 'a browser without WebAssembly threads: the game without them', url: () => server.url,
       prepare: (page) => page.evaluateOnNewDocument(() => {
         const Memory = WebAssembly.Memory;
         WebAssembly.Memory = function(descriptor) {
           if (descriptor.shared) throw new TypeError('shared memory is not supported');
           return new Memory(descriptor);
         };
-      }), says: /cannot run WebAssembly threads/ },
+      }), plays: 'one-thread' },
     { name: 'a browser without WebAssembly', url: () => server.url,
       prepare: (page) => page.evaluateOnNewDocument(() => { delete window.WebAssembly; }),
-      says: /^This browser cannot run WebAssembly: open the game in a current/ },
+      says: /^WebAssembly, which the game is made of, is turned off in this browser .*: allow it for this page, or open the game in another browser\.$/ },
     { name: 'the game\'s files missing on the host', url: () => server.url,
       prepare: async (page) => {
         await page.setRequestInterception(true);
@@ -454,8 +454,10 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
     if (c.waits) await page.evaluateOnNewDocument((waits) => { window.KelvaroWaits = waits; }, c.waits);
     await page.goto(c.url());
     if (c.plays) {
-      await page.waitForSelector('body.playing', { timeout: deadline });
-      assert.equal(await page.evaluate(() => crossOriginIsolated), true, c.name);
+      await page.waitForSelector('body.playing', { timeout: deadline }).catch(async (e) => {
+        assert.fail(`${c.name}: ${e.message}: ${await page.$eval('#message', (m) => m.textContent)}`);
+      });
+      assert.equal(await page.evaluate(() => KelvaroBuild), c.plays, c.name);
     } else if (c.noscript) {
       assert.match(await page.evaluate(() => document.body.innerText), c.noscript, c.name);
       assert.equal(await page.$eval('body', (b) => b.classList.contains('playing')), false, c.name);
@@ -465,6 +467,10 @@ test('each bad start plays anyway or says in one sentence what to do', async () 
       assert.match(shown.text, c.says, c.name);
       assert.doesNotMatch(shown.text, /scripts\//, c.name);
       assert.equal(shown.canvasHidden, true, c.name);
+      if (c.link) {
+        const link = () => page.$eval('#message', (m) => m.querySelector('a')?.getAttribute('href') ?? null);
+        assert.equal(await waitForValue(link, c.link), c.link, c.name);
+      }
       // Wholly in the window, and in a small one a scroll away at most.
       const box = () => page.$eval('#message', (m) => { const r = m.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
       const window = { width: 1366, height: 657 };

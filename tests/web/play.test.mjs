@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, play, waitFor, hullLeft, waitForHullAt, waitForFit, sceneToPage, waitForBox, titleDifference, readUntil,
-         waitForValue, site, deadline, withBrowserAndSite } from './browser.mjs';
+         waitForValue, site, deadline, withBrowserAndSite, lane, submarineCrosses, puppeteerPlayer } from './browser.mjs';
 
 let browser, server;
 withBrowserAndSite((b, s) => { browser = b; server = s; });
@@ -170,19 +170,9 @@ test('a click on the black around the scene lands nowhere, even where the scene\
   await page.close();
 });
 
-// The first submarine's lane where it comes in: silver at the sea's right end.
-const lane = 'looks.find(385, [192, 192, 192], 900) >= 0 && looks.find(385, [192, 192, 192], 900)';
-
 test('the first submarine comes in after about 6 s and crosses right to left a step at a time', async () => {
-  const navigated = Date.now();
   const { page } = await playing();
-  const cameAt = await waitFor(page, lane, null, deadline + 6000);
-  const seen = Date.now();
-  assert.ok(seen - navigated >= 5900, `the first submarine came ${seen - navigated} ms after the page opened`);
-  // It moves 6 px a step, leftwards: a later look finds it whole steps on.
-  const later = await waitFor(page, 'looks.find(385, [192, 192, 192]) >= 0 && looks.find(385, [192, 192, 192]) < arg - 60 && looks.find(385, [192, 192, 192])', cameAt);
-  assert.equal((cameAt - later) % 6, 0, `from ${cameAt} to ${later}`);
-  await waitFor(page, 'looks.find(385, [192, 192, 192]) < 0');  // gone past the left edge
+  await submarineCrosses(puppeteerPlayer(page));
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { deadline, sleep } from './browser.mjs';
+import { deadline, sleep, width, height } from './browser.mjs';
 
 export const driverBinary = process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
 export const miniBrowser = process.env.MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -148,3 +148,27 @@ export async function startWebKit(display, { threads = true } = {}) {
 
 // WebDriver's key values for keys that type no character.
 export const Enter = '\uE007', ArrowLeft = '\uE012', ArrowRight = '\uE014';
+
+// WebDriver's keys for the shared steps' names (browser.mjs).
+const webkitKeys = { x: 'x', 4: '4', 5: '5', 6: '6', Enter, Escape: '\uE00C' };
+
+// The point of the page over the centre of a scene pixel, where the game
+// shows the scene on the canvas.
+export const scenePoint = (webkit, sceneX, sceneY) => webkit.run(`const r = document.getElementById('game').getBoundingClientRect(), p = looks.picture();
+  const x = p.left + (arguments[0] + 0.5) * (p.right - p.left) / ${width}, y = p.top + (arguments[1] + 0.5) * (p.bottom - p.top) / ${height};
+  return { x: r.left + x * r.width / p.width, y: r.top + y * r.height / p.height };`, sceneX, sceneY);
+
+// The game in a WebKit session, for the shared steps: on the page, or in
+// its frame whose box on the page is `frameBox` (the session's scripts
+// going to that frame already).
+export function webkitPlayer(webkit, frameBox = null) {
+  return {
+    waitFor: (expression, arg, timeout) => webkit.waitFor(expression, arg, timeout),
+    value: (expression) => webkit.run(`return (${expression});`),
+    press: (name) => webkit.keys(webkitKeys[name]),
+    async click(sceneX, sceneY) {
+      const at = await scenePoint(webkit, sceneX, sceneY);
+      await webkit.click(at.x + (frameBox?.left ?? 0), at.y + (frameBox?.top ?? 0));
+    },
+  };
+}

@@ -4,14 +4,14 @@
 // open and close, on a host without the isolation headers or sending the
 // WebAssembly with another type too, and in a frame of another site's
 // isolated page; half an upload plays the version kept at the last visit;
-// a WebKit that cannot run threads, and a page without its script, say so
-// in words.
+// a page without its script says so in words. (WebKit without
+// SharedArrayBuffer plays the one-thread build: anywhere.test.mjs.)
 // Skipped where WebKitWebDriver, MiniBrowser or Xvfb is not installed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
-import { startServer, installLooks, hullAt, site, width, height, portalPage } from './browser.mjs';
-import { webkitMissing, startXvfb, startWebKit, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
+import { startServer, installLooks, hullAt, site, portalPage, playSteps } from './browser.mjs';
+import { webkitMissing, startXvfb, startWebKit, scenePoint, webkitPlayer, Enter, ArrowLeft, ArrowRight } from './webdriver.mjs';
 import { agedCopy, nextVersion } from './versions.mjs';
 
 const missing = webkitMissing();
@@ -45,12 +45,6 @@ async function gameShown(webkit) {
                await webkit.run("return document.getElementById('message').textContent"));
   await webkit.run(`(${installLooks})();`);
 }
-
-// The point of the page over the centre of a scene pixel, where the game
-// shows the scene on the canvas.
-const scenePoint = (webkit, sceneX, sceneY) => webkit.run(`const r = document.getElementById('game').getBoundingClientRect(), p = looks.picture();
-  const x = p.left + (arguments[0] + 0.5) * (p.right - p.left) / ${width}, y = p.top + (arguments[1] + 0.5) * (p.bottom - p.top) / ${height};
-  return { x: r.left + x * r.width / p.width, y: r.top + y * r.height / p.height };`, sceneX, sceneY);
 
 test('WebKit plays it: the title goes, the keys and arrows steer, a bomb sinks, the help boxes open and close', { skip: missing }, async () => {
   const webkit = await startWebKit(x.display);
@@ -112,43 +106,7 @@ test('WebKit plays it in a cross-origin frame of an isolated portal page: a clic
     const frame = await webkit.waitFor("document.querySelector('iframe') && document.querySelector('iframe').getBoundingClientRect().toJSON()");
     await webkit.frame(0);
     await gameShown(webkit);
-    // The portal's page has the keys: a click on the game's sea gives them to the frame.
-    const atPortal = async (sceneX, sceneY) => {
-      const at = await scenePoint(webkit, sceneX, sceneY);
-      return { x: frame.left + at.x, y: frame.top + at.y };
-    };
-    const sea = await atPortal(500, 600);
-    await webkit.click(sea.x, sea.y);
-    await webkit.keys('x');
-    const ship = await webkit.waitFor('looks.pixel(30, 600).join() === "0,255,255" && looks.ship()');
-    await webkit.keys('6');
-    await webkit.waitFor(hullAt, ship + 10);
-    await webkit.keys('5');
-    const first = await webkit.waitFor('looks.blackBelow(arg) > 0 && looks.blackBelow(arg)', ship + 75);
-    await webkit.waitFor('looks.blackBelow(arg.x) >= arg.first + 6', { x: ship + 75, first });
-    const help = await atPortal(264 + 36, 48 + 16);
-    await webkit.click(help.x, help.y);
-    const box = "document.querySelector('dialog[open]') && document.querySelector('dialog[open] p').textContent";
-    await webkit.waitFor(`${box} === arg`, 'Use Keys 4 and 6 to Move');
-    await webkit.keys(Enter);
-    await webkit.waitFor(`${box} === arg`, 'Use Key 5 to Drop a Bomb');
-    await webkit.keys(Enter);
-    await webkit.waitFor("!document.querySelector('dialog')");
-    await webkit.keys('4');
-    await webkit.waitFor(hullAt, ship);
-  } finally {
-    await webkit.close();
-  }
-});
-
-test('a WebKit that cannot run threads says so in words', { skip: missing }, async () => {
-  const webkit = await startWebKit(x.display, { threads: false });
-  try {
-    await webkit.go(server.url);
-    const said = await webkit.waitFor("!document.getElementById('message').hidden && document.getElementById('message').textContent");
-    assert.equal(said, 'This browser cannot run WebAssembly threads, which the game needs: ' +
-                       'open it in a current Chrome, Edge, Firefox or Safari.');
-    assert.equal(await webkit.run("return getComputedStyle(document.getElementById('game')).display"), 'none');
+    await playSteps(webkitPlayer(webkit, frame));
   } finally {
     await webkit.close();
   }

@@ -14,16 +14,26 @@
   const fullscreen = document.getElementById('fullscreen');
   const turn = document.getElementById('turn');
   const message = document.getElementById('message');
+  // The block that holds the whole game's code on the page that plays
+  // opened as a file, kelvaro.html; on the site's own page, none.
+  const gameInPage = document.getElementById('kelvaro-one-file');
   let stopped = false;
 
-  // `text` is plain text; `example`, if given, is shown as code after it.
-  function say(text, example) {
+  // The sentence, in pieces: plain text, {code} shown as code, {link, text}
+  // a link to the address `link`.
+  function say(...pieces) {
     stopped = true;
-    message.textContent = text;
-    if (example) {
-      const code = message.appendChild(document.createElement('code'));
-      code.textContent = example.code;
-      message.appendChild(document.createTextNode(example.after));
+    message.textContent = '';
+    for (const piece of pieces) {
+      if (typeof piece === 'string') {
+        message.appendChild(document.createTextNode(piece));
+      } else if (piece.code) {
+        message.appendChild(document.createElement('code')).textContent = piece.code;
+      } else {
+        const link = message.appendChild(document.createElement('a'));
+        link.href = piece.link;
+        link.textContent = piece.text;
+      }
     }
     message.hidden = false;
     canvas.hidden = true;
@@ -136,70 +146,18 @@
 
   // ---- Starting the game ---------------------------------------------------
 
-  function threadsAvailable() {
-    try {
-      const memory = new WebAssembly.Memory({initial: 1, maximum: 1, shared: true});
-      return memory.buffer instanceof SharedArrayBuffer;
-    } catch (e) {
-      return false;
-    }
-  }
-
-  const noThreads =
-    'This browser cannot run WebAssembly threads, which the game needs: ' +
-    'open it in a current Chrome, Edge, Firefox or Safari.';
-  const headersMissing =
-    'This web host does not send the headers the game needs to run its threads ' +
-    '(Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp), ' +
-    'and the service worker that stands in for them could not start: ' +
-    'serve the game from a host that sends them, over HTTPS or from localhost.';
-
-  // Where the page is not isolated and no service worker can make it so,
-  // the one cause, said: a frame is isolated only by the page around it,
-  // and a page that is not secure gets no service worker, and its headers
-  // count for nothing.
-  const frameNotIsolated =
-    'The page that shows this game in a frame does not let it run its threads: ' +
-    'that page must send Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp ' +
-    'and give the frame allow="cross-origin-isolated"; or play the game on a page of its own: ';
-  const notSecure = () =>
-    'This page came over plain http:// from ' + location.host + ', which browsers do not count as secure, ' +
-    'and they run the game\'s threads only on a secure page: open it over https://, ' +
-    'or from localhost on the computer that serves it.';
-
-  function saidWhyNotIsolated() {
-    if (window.self !== window.top) {
-      say(frameNotIsolated);
-      const link = message.appendChild(document.createElement('a'));
-      link.href = location.href;
-      link.target = '_blank';
-      link.rel = 'noopener';
-      link.textContent = location.href;
-      message.appendChild(document.createTextNode('.'));
-      return true;
-    }
-    if (!window.isSecureContext) {
-      say(notSecure());
-      return true;
-    }
-    return false;
-  }
-
   // The service worker keeps the site for offline play; where the host
   // sends no isolation headers, it adds them, and the page reloads once
-  // under it.
+  // under it. In another site's frame it keeps nothing: offline play is for
+  // the game's own page, and a frame it cannot isolate; there it would only
+  // download every file a second time.
   function serviceWorker() {
-    if (!window.isSecureContext || !navigator.serviceWorker) return null;
+    if (!window.isSecureContext || !navigator.serviceWorker || window.self !== window.top) return null;
     return navigator.serviceWorker.register('service-worker.js');
   }
 
-  function isolate(registration) {
-    const tried = sessionStorage.getItem('kelvaro-isolation-tried');
-    if (!registration || tried || navigator.serviceWorker.controller) {
-      sessionStorage.removeItem('kelvaro-isolation-tried');
-      say(headersMissing);
-      return;
-    }
+  // Where it cannot, the game plays without threads (`fallBack`).
+  function isolate(registration, fallBack) {
     sessionStorage.setItem('kelvaro-isolation-tried', '1');
     // The page loaded under it is isolated. (It takes over no page already
     // open: a game's threads started before and after it would differ.)
@@ -207,36 +165,69 @@
       const worker = r.installing || r.waiting || r.active;
       const ready = () => {
         if (worker.state === 'activated') location.reload();
-        if (worker.state === 'redundant') say(headersMissing);
+        if (worker.state === 'redundant') fallBack();
       };
       worker.addEventListener('statechange', ready);
       ready();
-    }, () => say(headersMissing));
+    }, fallBack);
+  }
+
+  // The site's page opened from the disk: its game comes from a web server,
+  // but kelvaro.html, the game in one file, plays opened as a file. Named,
+  // and once it is seen beside this page, a link to it.
+  function openedAsFile() {
+    const sentence = (oneFile) => say(
+      'This page was opened as a file, and the game it shows has to come from a web server; ',
+      oneFile, ', the whole game in one file beside it, plays opened as a file. ' +
+      'Or serve this folder with any static web server, for example ', { code: 'python3 -m http.server 8000' },
+      ' run in this folder, then open http://localhost:8000/ in the browser.');
+    sentence('kelvaro.html');
+    const beside = document.head.appendChild(document.createElement('link'));
+    beside.rel = 'preload';
+    beside.as = 'fetch';
+    beside.href = 'kelvaro.html';
+    beside.onload = () => sentence({ link: 'kelvaro.html', text: 'kelvaro.html' });
   }
 
   function start() {
-    if (location.protocol === 'file:') {
-      say('This page was opened as a file, but the game has to come from a web server. ' +
-          'Serve this folder with any static web server, for example ',
-          { code: 'python3 -m http.server 8000', after: ' run in this folder, then open http://localhost:8000/ in the browser.' });
+    if (location.protocol === 'file:' && !gameInPage) {
+      openedAsFile();
       return;
     }
+    // A browser that runs this script (async functions, classes) is one of
+    // the last eight years, all of which run WebAssembly: where it is
+    // missing, it was turned off.
     if (typeof WebAssembly !== 'object') {
-      say('This browser cannot run WebAssembly: open the game in a current Chrome, Edge, Firefox or Safari.');
+      say('WebAssembly, which the game is made of, is turned off in this browser (as strict security settings do, ' +
+          'such as Safari\'s Lockdown Mode or Edge\'s enhanced security): allow it for this page, or open the game in another browser.');
+      return;
+    }
+    // The game in one file fetches nothing: no manifest, no service worker.
+    if (gameInPage) {
+      runGameInPage();
       return;
     }
     // The web app's manifest, from a web host only: a file's is refused.
     const manifest = document.head.appendChild(document.createElement('link'));
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
-    if (!window.crossOriginIsolated) {
-      if (!saidWhyNotIsolated()) isolate(serviceWorker());
+    // The build was chosen in the page's head (index.html), which asked for its files.
+    if (window.KelvaroBuild === 'isolate') {
+      isolate(serviceWorker(), () => {
+        window.KelvaroBuild = 'one-thread';
+        window.KelvaroFiles = null;
+        run();
+      });
       return;
     }
-    // Isolated already: the service worker only keeps the site for offline
-    // play. It fetches and stores every file as it installs, so it starts
-    // once the title picture shows, when the page is idle, not beside the
-    // game's own start.
+    run();
+  }
+
+  // Either build: the service worker only keeps the site for offline play
+  // now. It fetches and stores every file as it installs, so it starts
+  // once the title picture shows, when the page is idle, not beside the
+  // game's own start.
+  function run() {
     window.KelvaroShown = () => {
       leaveKeptAddress();
       (window.requestIdleCallback || setTimeout)(() => {
@@ -245,13 +236,14 @@
       });
     };
     sessionStorage.removeItem('kelvaro-isolation-tried');
-    if (!threadsAvailable()) {
-      say(noThreads);
-      return;
-    }
+    window.Module = gameModule();
+    loadGame();
+  }
 
+  // What the page tells the game's code as it starts, and hears from it.
+  function gameModule() {
     let lastError = '';
-    window.Module = {
+    return {
       onRuntimeInitialized: () => performance.mark('kelvaro-runtime'),
       print: (text) => console.log(text),
       printErr: (text) => {
@@ -267,7 +259,14 @@
               '. Reload the page to try again.');
       },
     };
-    loadGame();
+  }
+
+  // kelvaro.html: the game's code, its WebAssembly inside, is in the page.
+  function runGameInPage() {
+    window.Module = gameModule();
+    const script = document.createElement('script');
+    script.textContent = gameInPage.textContent;
+    document.body.appendChild(script);
   }
 
   // The game's code is fetched once: the page and every worker of the game
@@ -276,21 +275,25 @@
   // are on their way from the page's head already (index.html), a round
   // trip sooner than this script.
   function loadGame() {
-    const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure('kelvaro.js', 'did not run (' + e.message + ')'));
-    const [wasm, codeFile, workerFile] = window.KelvaroFiles;  // asked for by the page's head on an isolated page
+    // The build's files, as the page's head named them.
+    const names = window.KelvaroBuilds[window.KelvaroBuild];
+    const files = window.KelvaroFiles || names.map((name) => fetch(name, { cache: 'no-cache' }));
+    const [wasmName, codeName, workerName] = names;
+    const [wasm, codeFile, workerFile] = files;
+    const failed = (e) => gameFilesFailed(e instanceof FileFailure ? e : new FileFailure(codeName, 'did not run (' + e.message + ')'));
     Module.instantiateWasm = (imports, receive) => {
-      awaited('kelvaro.wasm', arrived('kelvaro.wasm', wasm).then((answer) => compileWasm(answer, imports)))
+      awaited(wasmName, arrived(wasmName, wasm).then((answer) => compileWasm(answer, imports)))
         .then((r) => receive(r.instance, r.module), failed);
       return {};
     };
-    const blob = (name, file) => awaited(name, arrived(name, file).then((r) => r.blob()));
-    Promise.all([blob('kelvaro.js', codeFile), blob('kelvaro.worker.js', workerFile)]).then(([code, worker]) => {
-      const workerUrl = URL.createObjectURL(worker);
+    const blob = (name, file) => (name ? awaited(name, arrived(name, file).then((r) => r.blob())) : Promise.resolve(null));
+    Promise.all([blob(codeName, codeFile), blob(workerName, workerFile)]).then(([code, worker]) => {
+      const workerUrl = worker && URL.createObjectURL(worker);
       Module.mainScriptUrlOrBlob = code;
-      Module.locateFile = (name) => (name === 'kelvaro.worker.js' ? workerUrl : new URL(name, location.href).href);
+      Module.locateFile = (name) => (name === workerName ? workerUrl : new URL(name, location.href).href);
       const script = document.createElement('script');
       script.src = URL.createObjectURL(code);
-      script.onerror = () => failed(new FileFailure('kelvaro.js', 'did not run'));
+      script.onerror = () => failed(new FileFailure(codeName, 'did not run'));
       document.body.appendChild(script);
     }, failed);
   }
@@ -386,7 +389,10 @@
 
   function waitedInVain() {
     const seconds = (ms) => Math.round(ms / 1000);
-    if (!window.crossOriginIsolated)
+    if (gameInPage)
+      return `Kelvaro did not show its title picture within ${seconds(waits.total)} seconds of the page's start: ` +
+             'reload the page; if it happens again, restart the browser.';
+    if (window.KelvaroBuild === 'isolate')
       return `Kelvaro waited ${seconds(waits.total)} seconds for its service worker, which stands in for headers this host does not send, ` +
              'and it did not start: reload the page to try again.';
     if (pendingFiles.size || !lastByteAt) {
