@@ -1,8 +1,9 @@
 // Fibers on Linux: ucontext's own stacks and switches. The game runs its
 // workers as threads here; these let the cooperative scheduler be tested
 // on the desktop, as the browser build without threads runs it.
-// AddressSanitizer is told of every switch, or it would take the other
-// stack's frames for overflows.
+// The sanitizers are told of every switch: AddressSanitizer would take the
+// other stack's frames for overflows, ThreadSanitizer the fibers' turns
+// for one thread racing itself.
 #include <ucontext.h>
 
 #include <cstdint>
@@ -13,6 +14,16 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
 #define KELVARO_ASAN_FIBERS 1
+#endif
+// ThreadSanitizer's switch comes right before the switch itself, in the
+// same function: a call around it would enter on one stack and leave on
+// the other.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define KELVARO_TSAN_FIBERS 1
+#define TSAN_SWITCH_TO(fiber) __tsan_switch_to_fiber((fiber), 0)
+#else
+#define TSAN_SWITCH_TO(fiber) (void)0
 #endif
 
 namespace {
@@ -29,16 +40,30 @@ public:
         auto self = reinterpret_cast<std::uintptr_t>(this);
         makecontext(&own_, reinterpret_cast<void (*)()>(&UcontextFiber::Start), 2, unsigned(self >> 32),
                     unsigned(self & 0xffffffffu));
+#ifdef KELVARO_TSAN_FIBERS
+        tsanOwn_ = __tsan_create_fiber(0);
+#endif
+    }
+
+    ~UcontextFiber() override {
+#ifdef KELVARO_TSAN_FIBERS
+        __tsan_destroy_fiber(tsanOwn_);
+#endif
     }
 
     void Resume() override {
+#ifdef KELVARO_TSAN_FIBERS
+        tsanLoop_ = __tsan_get_current_fiber();
+#endif
         SwitchingTo(stack_.data(), stack_.size(), &loopFake_);
+        TSAN_SWITCH_TO(tsanOwn_);
         swapcontext(&loop_, &own_);
         ArrivedInLoop(loopFake_);
     }
 
     void Suspend() override {
         SwitchingTo(loopBottom_, loopSize_, &ownFake_);
+        TSAN_SWITCH_TO(tsanLoop_);
         swapcontext(&own_, &loop_);
         ArrivedInFiber(ownFake_);
     }
@@ -50,6 +75,7 @@ private:
         self->entry_();
         // Off this stack for good: the loop may free it.
         self->SwitchingTo(self->loopBottom_, self->loopSize_, nullptr);
+        TSAN_SWITCH_TO(self->tsanLoop_);
         setcontext(&self->loop_);
     }
 
@@ -80,6 +106,8 @@ private:
     std::size_t loopSize_ = 0;
     void* loopFake_ = nullptr;
     void* ownFake_ = nullptr;
+    [[maybe_unused]] void* tsanOwn_ = nullptr;
+    [[maybe_unused]] void* tsanLoop_ = nullptr;
 };
 
 }  // namespace
