@@ -246,11 +246,11 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // ---- The game in a frame of another site's page, as a game portal shows it
 
 // A portal's page with the game at `game` in a frame; `allow`: what the
-// frame may do.
-export const portalPage = (game, allow) => `<!DOCTYPE html>
+// frame may do; `sandbox`, if given, the frame's sandbox attribute.
+export const portalPage = (game, allow, sandbox) => `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>A game portal</title><link rel="icon" href="data:,">
 <style>body { margin: 0; padding: 20px 30px; } iframe { border: 0; width: 1100px; height: 800px; display: block; }</style></head>
-<body><p>Another site's page, a game in a frame below.</p><iframe src="${game}" allow="${allow}"></iframe></body></html>`;
+<body><p>Another site's page, a game in a frame below.</p><iframe src="${game}" allow="${allow}"${sandbox === undefined ? '' : ` sandbox="${sandbox}"`}></iframe></body></html>`;
 
 // The portal's page at `url` opened, and the frame of the game at `game`
 // in it once the game's page has started or said why it cannot.

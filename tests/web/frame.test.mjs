@@ -13,6 +13,7 @@ before(async () => {
   const pages = {
     '/isolated.html': portalPage(game.url, 'cross-origin-isolated; fullscreen'),
     '/no-fullscreen.html': portalPage(game.url, 'cross-origin-isolated'),
+    '/sandboxed.html': portalPage(game.url, 'fullscreen', 'allow-scripts allow-popups'),
   };
   portal = await startServer(site, { pages });
   browser = await launch();
@@ -58,5 +59,17 @@ test('the full screen button shows where the portal\'s frame allows full screen,
   await frame.evaluate(() => document.exitFullscreen());
   assert.equal(await waitForValue(label, 'full screen'), 'full screen');
   assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('in a frame sandboxed without allow-same-origin, which gets none of the game\'s files, the sentence names the sandbox and links to the game on a page of its own', async () => {
+  const page = await openPage(browser);
+  const frame = await openFrame(page, game.url, portalUrl(portal, 'sandboxed.html'));
+  await frame.waitForSelector('#message:not([hidden])', { timeout: deadline });
+  const said = await frame.$eval('#message', (m) => m.textContent);
+  assert.match(said, /^The page that shows this game in a frame keeps it from loading its files: the frame is sandboxed without allow-same-origin\. Play it on a page of its own: http:\/\/127\.0\.0\.1:\d+\/\.$/);
+  const link = await frame.$eval('#message a', (a) => ({ href: a.href, target: a.target }));
+  assert.deepEqual(link, { href: game.url, target: '_blank' });
+  assert.equal(await frame.$eval('#game', (c) => c.hidden), true);
   await page.close();
 });

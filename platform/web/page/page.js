@@ -19,8 +19,23 @@
   const gameInPage = document.getElementById('kelvaro-one-file');
   let stopped = false;
 
+  // A frame sandboxed without allow-same-origin (a portal may show games
+  // so) has neither service workers nor storage: reading either throws.
+  function serviceWorkers() {
+    try {
+      return navigator.serviceWorker || null;
+    } catch (e) {
+      return null;
+    }
+  }
+  const session = {
+    get: (key) => { try { return sessionStorage.getItem(key); } catch (e) { return null; } },
+    set: (key, value) => { try { sessionStorage.setItem(key, value); } catch (e) {} },
+    remove: (key) => { try { sessionStorage.removeItem(key); } catch (e) {} },
+  };
+
   // The sentence, in pieces: plain text, {code} shown as code, {link, text}
-  // a link to the address `link`.
+  // a link to the address `link` (in a tab of its own with `away`).
   function say(...pieces) {
     stopped = true;
     message.textContent = '';
@@ -33,6 +48,10 @@
         const link = message.appendChild(document.createElement('a'));
         link.href = piece.link;
         link.textContent = piece.text;
+        if (piece.away) {
+          link.target = '_blank';
+          link.rel = 'noopener';
+        }
       }
     }
     message.hidden = false;
@@ -152,13 +171,13 @@
   // the game's own page, and a frame it cannot isolate; there it would only
   // download every file a second time.
   function serviceWorker() {
-    if (!window.isSecureContext || !navigator.serviceWorker || window.self !== window.top) return null;
-    return navigator.serviceWorker.register('service-worker.js');
+    if (!window.isSecureContext || window.self !== window.top || !serviceWorkers()) return null;
+    return serviceWorkers().register('service-worker.js');
   }
 
   // Where it cannot, the game plays without threads (`fallBack`).
   function isolate(registration, fallBack) {
-    sessionStorage.setItem('kelvaro-isolation-tried', '1');
+    session.set('kelvaro-isolation-tried', '1');
     // The page loaded under it is isolated. (It takes over no page already
     // open: a game's threads started before and after it would differ.)
     registration.then((r) => {
@@ -192,6 +211,15 @@
   function start() {
     if (location.protocol === 'file:' && !gameInPage) {
       openedAsFile();
+      return;
+    }
+    // A frame sandboxed without allow-same-origin has no origin ("null"):
+    // the browser refuses it the game's files from this page's own host.
+    // (The one file, kelvaro.html, has them all inside.)
+    if (window.origin === 'null' && !gameInPage) {
+      say('The page that shows this game in a frame keeps it from loading its files: ' +
+          'the frame is sandboxed without allow-same-origin. Play it on a page of its own: ',
+          { link: location.href, text: location.href, away: true }, '.');
       return;
     }
     // A browser that runs this script (async functions, classes) is one of
@@ -235,7 +263,7 @@
         if (registration) registration.catch((e) => console.warn('kelvaro: no service worker:', e.message));
       });
     };
-    sessionStorage.removeItem('kelvaro-isolation-tried');
+    session.remove('kelvaro-isolation-tried');
     window.Module = gameModule();
     loadGame();
   }
@@ -360,7 +388,7 @@
         failed();
         return;
       }
-      sessionStorage.setItem('kelvaro-kept-because', `${failure.file} ${failure.cause}`);
+      session.set('kelvaro-kept-because', `${failure.file} ${failure.cause}`);
       const address = new URL(location.href);
       address.searchParams.set('kept', '');
       location.replace(address.href);
@@ -426,7 +454,7 @@
   // Whether a service worker controls this page and holds a whole version
   // (marked so as it kept the last of its files).
   async function wholeVersionKept() {
-    if (!navigator.serviceWorker || !navigator.serviceWorker.controller || !window.caches) return false;
+    if (!serviceWorkers() || !serviceWorkers().controller || !window.caches) return false;
     for (const name of await caches.keys()) {
       if (!name.startsWith('kelvaro-')) continue;
       if (await caches.open(name).then((cache) => cache.match('kelvaro-version'))) return true;
@@ -438,8 +466,8 @@
   // plays.
   function tellKeptVersion() {
     if (!playingKeptVersion()) return;
-    const because = sessionStorage.getItem('kelvaro-kept-because');
-    sessionStorage.removeItem('kelvaro-kept-because');
+    const because = session.get('kelvaro-kept-because');
+    session.remove('kelvaro-kept-because');
     const line = intro.insertBefore(document.createElement('p'), intro.firstChild);
     line.id = 'kept-version';
     line.setAttribute('role', 'status');
