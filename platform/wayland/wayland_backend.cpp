@@ -95,6 +95,9 @@ void WaylandBackend::OpenWindow(TForm& form) {
     // compositor's first word on its size.
     for (TMicros until = clock_.Now() + kConfigureWait; !window_->Configured() && !lost_ && clock_.Now() < until;)
         Exchange(until - clock_.Now());
+    // Lost once the window showed (its first word came, and its picture
+    // with it), the display went away under a window that was open.
+    if (lost_ && window_->Configured()) throw TPlatformError(LossReason(true));
     if (lost_) throw TPlatformError("cannot open a window: " + LossReason(false));
 }
 
