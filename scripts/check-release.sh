@@ -30,10 +30,9 @@ declare -A source=(
   [$deb]=build-package/$deb
   [kelvaro-$version-windows-x64.zip]=build-windows/kelvaro-$version-windows-x64.zip
   [kelvaro-$version-windows-x64-setup.exe]=build-windows/kelvaro-$version-windows-x64-setup.exe
+  [kelvaro-$version.html]=build-web/kelvaro.html
+  [kelvaro-$version-html5.zip]=build-web/kelvaro-$version-html5.zip
 )
-if [ -f build-web/kelvaro.html ]; then source[kelvaro-$version.html]=build-web/kelvaro.html; fi
-html5=kelvaro-$version-html5.zip
-if [ -f build-web/$html5 ]; then source[$html5]=build-web/$html5; fi
 site_zip=kelvaro-$version-site.zip
 
 expected=$(printf '%s\n' "${!source[@]}" "$site_zip" | LC_ALL=C sort)

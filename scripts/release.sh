@@ -5,8 +5,8 @@
 #   kelvaro-<version>-windows-x64.zip         the Windows folder to unpack (scripts/windows.sh --package)
 #   kelvaro-<version>-windows-x64-setup.exe   the Windows installer
 #   kelvaro-<version>-site.zip                build-web/site/ to unpack on a web host (scripts/web.sh --build)
-#   kelvaro-<version>.html                    the game in one file, where the browser build makes it
-#   kelvaro-<version>-html5.zip               the upload for game portals, where the browser build makes it
+#   kelvaro-<version>.html                    the game in one file, to open from disk (scripts/web.sh --build)
+#   kelvaro-<version>-html5.zip               the upload for game portals (scripts/web.sh --build)
 #   SHA256SUMS                                check them with: cd dist/<version> && sha256sum -c SHA256SUMS
 # Each build is the one its own script makes, and those scripts build only
 # what changed since their last run: after scripts/test.sh this links
@@ -39,9 +39,8 @@ site=build-web/site
 (cd $site && find . -type f -printf '%P\n' | LC_ALL=C sort |
    xargs cmake -E tar cf "$OLDPWD/$out/kelvaro-$version-site.zip" --format=zip --)
 
-# Made by newer browser builds only; taken where the last build left them.
-if [ -f build-web/kelvaro.html ]; then cp build-web/kelvaro.html "$out/kelvaro-$version.html"; fi
-if [ -f build-web/kelvaro-$version-html5.zip ]; then cp build-web/kelvaro-$version-html5.zip "$out/"; fi
+cp build-web/kelvaro.html "$out/kelvaro-$version.html"
+cp build-web/kelvaro-$version-html5.zip "$out/"
 
 sums=$(cd "$out" && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort | xargs sha256sum --)
 printf '%s\n' "$sums" > "$out/SHA256SUMS"
