@@ -54,8 +54,9 @@ WaylandBackend::WaylandBackend(wl_display* display, std::unique_ptr<TFdSleep> sl
     wl_registry_add_listener(registry_, &kRegistryEvents, this);
     // The globals, then what binding them brought (the outputs' scales,
     // the seat's abilities).
-    wl_display_roundtrip(display);
-    wl_display_roundtrip(display);
+    // A compositor that goes away meanwhile is said to have, not to lack them.
+    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0)
+        throw TPlatformError("cannot open a window: " + LossReason(false));
     if (!display_.compositor || !display_.shm)
         throw TPlatformError("cannot open a window: the Wayland compositor offers no windows of shared memory");
     display_.decor = libdecor_new(display, &kDecorEvents);
@@ -74,7 +75,10 @@ WaylandBackend::~WaylandBackend() {
     if (keyboard_) wl_keyboard_destroy(keyboard_);
     if (pointer_) wl_pointer_destroy(pointer_);
     if (seat_) wl_seat_destroy(seat_);
-    if (display_.decor) libdecor_unref(display_.decor);
+    // libdecor 0.1's frame plugin, its setup cut short by a compositor that
+    // went away before any window opened, destroys objects it never made
+    // (a crash at the end): its few objects are left to the process's end.
+    if (display_.decor && !(lost_ && !windowOpened_)) libdecor_unref(display_.decor);
     for (auto& [name, output] : outputs_) wl_output_destroy(output);
     if (display_.fractionalScales) wp_fractional_scale_manager_v1_destroy(display_.fractionalScales);
     if (display_.viewporter) wp_viewporter_destroy(display_.viewporter);
@@ -97,6 +101,7 @@ void WaylandBackend::OpenWindow(TForm& form) {
         Exchange(until - clock_.Now());
     // Lost once the window showed (its first word came, and its picture
     // with it), the display went away under a window that was open.
+    windowOpened_ = windowOpened_ || window_->Configured();
     if (lost_ && window_->Configured()) throw TPlatformError(LossReason(true));
     if (lost_) throw TPlatformError("cannot open a window: " + LossReason(false));
 }

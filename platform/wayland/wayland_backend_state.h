@@ -133,6 +133,7 @@ private:
     double pointerExactX_ = 0, pointerExactY_ = 0;  // the same, in fractions of a point
 
     bool lost_ = false;          // the compositor has gone: nothing more to show anywhere
+    bool windowOpened_ = false;  // a window has had the compositor's first word on its size
     bool lossReported_ = false;  // and the game has been told
     TEndSignalClose endSignal_;
     std::unique_ptr<TSdlPads> pads_;  // through SDL, without its video
